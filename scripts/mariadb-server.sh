@@ -199,6 +199,9 @@ cmd_start() {
             load_sql "$dir" "$database" "$file"
         fi
     done
+    "$repo/db/migrate.sh" --songs "$songs" --transaksi "$transaksi" -- \
+        mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root >/dev/null ||
+        die "migrating the schema failed"
     grant_account "$dir" "$songs" "$transaksi" "$account"
     grant_room_player_account "$dir" "$songs" "$account"
     echo "mariadb-server: ready on 127.0.0.1:$port ($songs, authentification, $transaksi)"
