@@ -104,56 +104,30 @@ database_exists() {
     [ -n "$(client "$dir" -N -e "SHOW DATABASES LIKE '$database'")" ]
 }
 
-grant_account() {
+# The console's account from FILE (LYRABOX_DB_USER, LYRABOX_DB_PASSWORD) and the
+# room player's from roomplayer-account.env beside it (written when the build is
+# configured; without it no such account is made), at 127.0.0.1 and localhost,
+# with the grants of db/grants.sql.
+grant_accounts() {
     local dir=$1 songs=$2 transaksi=$3 account=$4
     [ -f "$account" ] || die "no account file $account (configure the build first)"
-    # shellcheck disable=SC1090
-    . "$account"
-    local grants=""
-    for host in 127.0.0.1 localhost; do
-        local who="'$LYRABOX_DB_USER'@'$host'"
-        grants+="CREATE USER IF NOT EXISTS $who IDENTIFIED BY '$LYRABOX_DB_PASSWORD';
-ALTER USER $who IDENTIFIED BY '$LYRABOX_DB_PASSWORD';
-GRANT EXECUTE ON \`$songs\`.* TO $who;
-GRANT EXECUTE ON \`authentification\`.* TO $who;
-GRANT EXECUTE ON \`$transaksi\`.* TO $who;
-GRANT SELECT, INSERT, UPDATE, DELETE ON \`$songs\`.playlist TO $who;
-GRANT SELECT, INSERT, UPDATE, DELETE ON \`$transaksi\`.kamar TO $who;
-GRANT SELECT, INSERT, UPDATE, DELETE ON \`$transaksi\`.torder_room TO $who;
-GRANT SELECT, INSERT, UPDATE, DELETE ON \`$transaksi\`.torderroom_rinci TO $who;
-"
-    done
-    client "$dir" -e "$grants" || die "creating the console's account failed"
+    local player_file
+    player_file="$(dirname "$account")/roomplayer-account.env"
+    (
+        # shellcheck disable=SC1090
+        . "$account"
+        export LYRABOX_CONSOLE_DB_USER=$LYRABOX_DB_USER LYRABOX_CONSOLE_DB_PASSWORD=$LYRABOX_DB_PASSWORD
+        if [ -f "$player_file" ]; then
+            # shellcheck disable=SC1090
+            . "$player_file"
+            export LYRABOX_PLAYER_DB_USER LYRABOX_PLAYER_DB_PASSWORD
+        else
+            echo "mariadb-server: no $player_file; the room player's account is not made"
+        fi
+        "$repo/db/grant.sh" --songs "$songs" --transaksi "$transaksi" --hosts "127.0.0.1 localhost" -- \
+            mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root
+    ) || die "creating the programs' accounts failed"
 }
-
-# --- The room player's account -------------------------------------------------
-# The room-player simulator stands in for the room's playback PC, venue equipment
-# with an account of its own: it reads the room playlist and the song lengths and
-# removes the entries it plays. Its name and password come from
-# roomplayer-account.env next to the console's account file (written when the
-# build is configured); without that file no such account is made.
-grant_room_player_account() {
-    local dir=$1 songs=$2 account_dir
-    account_dir=$(dirname "$3")
-    local file="$account_dir/roomplayer-account.env"
-    if [ ! -f "$file" ]; then
-        echo "mariadb-server: no $file; the room player's account is not made"
-        return 0
-    fi
-    # shellcheck disable=SC1090
-    . "$file"
-    local grants=""
-    for host in 127.0.0.1 localhost; do
-        local who="'$LYRABOX_PLAYER_DB_USER'@'$host'"
-        grants+="CREATE USER IF NOT EXISTS $who IDENTIFIED BY '$LYRABOX_PLAYER_DB_PASSWORD';
-ALTER USER $who IDENTIFIED BY '$LYRABOX_PLAYER_DB_PASSWORD';
-GRANT SELECT ON \`$songs\`.lagu TO $who;
-GRANT SELECT, DELETE ON \`$songs\`.playlist TO $who;
-"
-    done
-    client "$dir" -e "$grants" || die "creating the room player's account failed"
-}
-# --- end of the room player's account ------------------------------------------
 
 cmd_start() {
     local dir=${1:?DIR} ini=${2:?SETTING_INI}; shift 2
@@ -202,8 +176,7 @@ cmd_start() {
     "$repo/db/migrate.sh" --songs "$songs" --transaksi "$transaksi" -- \
         mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root >/dev/null ||
         die "migrating the schema failed"
-    grant_account "$dir" "$songs" "$transaksi" "$account"
-    grant_room_player_account "$dir" "$songs" "$account"
+    grant_accounts "$dir" "$songs" "$transaksi" "$account"
     echo "mariadb-server: ready on 127.0.0.1:$port ($songs, authentification, $transaksi)"
 }
 
