@@ -28,7 +28,9 @@ QSqlQuery Run(TAdoConnection& connection, const QString& sql, const QVariantList
     bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant& value : values) {
-            query.addBindValue(value);
+            // A text left empty is stored as empty; NULL is never meant.
+            const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+            query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
         }
         ok = query.exec();
     }
