@@ -2,9 +2,11 @@
 //
 //   lyrabox-desk [--settings FILE]                    serve
 //   lyrabox-desk [--settings FILE] create-admin NAME  make the first administrator
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include <QCoreApplication>
@@ -24,6 +26,50 @@ int Usage() {
     std::fprintf(stderr, "usage: lyrabox-desk [--settings FILE] [create-admin NAME]\n");
     return 2;
 }
+
+class StartupRepair {
+public:
+    explicit StartupRepair(DeskService& service)
+        : thread_([this, &service] {
+              for (bool told = false;; told = true) {
+                  try {
+                      const int repaired = service.RepairAll();
+                      if (repaired > 0) {
+                          std::fprintf(stderr,
+                                       "lyrabox-desk: repaired %d booking(s) cut off part-way\n",
+                                       repaired);
+                      }
+                      return;
+                  } catch (const std::exception& error) {
+                      if (!told) {
+                          std::fprintf(stderr,
+                                       "lyrabox-desk: cannot repair half-done bookings yet (%s); "
+                                       "trying again every 10 s\n",
+                                       error.what());
+                      }
+                  }
+                  std::unique_lock<std::mutex> lock(mutex_);
+                  if (wake_.wait_for(lock, std::chrono::seconds(10),
+                                     [this] { return stopping_; })) {
+                      return;
+                  }
+              }
+          }) {}
+    ~StartupRepair() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "lyrabox-desk: %s\n", message.toLocal8Bit().constData());
@@ -64,11 +110,6 @@ int main(int argc, char** argv) {
             std::printf("%s\n", password.toUtf8().constData());
             return 0;
         }
-        const int repaired = service.RepairAll();
-        if (repaired > 0) {
-            std::fprintf(stderr, "lyrabox-desk: repaired %d booking(s) cut off part-way\n",
-                         repaired);
-        }
         DeskHttpServer server(service, settings.webRoot);
         const int port = server.Bind(settings.listenHost, settings.listenPort);
         if (port < 0) {
@@ -76,6 +117,9 @@ int main(int argc, char** argv) {
                             .arg(settings.listenHost)
                             .arg(settings.listenPort));
         }
+        // Bookings that a check-in or an end left half-done are made whole
+        // first; a database that is not up yet is tried again every 10 s.
+        StartupRepair repair(service);
         RoomProbe probe(service, std::chrono::seconds(10));
         std::thread stopper([&server, stopSignals] {
             int signal = 0;

@@ -36,16 +36,6 @@ protected:
             }
         };
     }
-
-    template <typename Action>
-    static QString RefusalCode(Action action) {
-        try {
-            action();
-        } catch (const DeskError& error) {
-            return error.Code();
-        }
-        return QStringLiteral("(no refusal)");
-    }
 };
 
 TEST_F(DeskBookingTest, CheckInLetsTheConsoleEnterWithTheNewCodeOnly) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "desk/deskerror.h"
 #include "desk/deskservice.h"
 #include "support/admin_db.h"
 
@@ -31,6 +32,17 @@ protected:
     bool RoomMayOrder(const QString& room);
     // The codes that look up the given room.
     QStringList CodesOf(int roomId);
+    // The code of the desk's refusal, or "(no refusal)".
+    template <typename Action>
+    static QString RefusalCode(Action action) {
+        try {
+            action();
+        } catch (const DeskError& error) {
+            return error.Code();
+        }
+        return QStringLiteral("(no refusal)");
+    }
+
     // A console's order: head and lines as the console writes them, on the
     // room's bill; returns the order number.
     QString StoreOrder(int roomId, const QStringList& itemsAndQuantities, int status = 1);

@@ -13,18 +13,7 @@ namespace {
 
 using desktest::DeskFixture;
 
-class DeskServiceTest : public DeskFixture {
-protected:
-    template <typename Action>
-    static QString RefusalCode(Action action) {
-        try {
-            action();
-        } catch (const DeskError& error) {
-            return error.Code();
-        }
-        return QStringLiteral("(no refusal)");
-    }
-};
+using DeskServiceTest = DeskFixture;
 
 TEST_F(DeskServiceTest, AnAdminLogsInWithTheOneTimePasswordAndMustChangeIt) {
     const QString password = desk->CreateAdmin("boss");
