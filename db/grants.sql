@@ -36,8 +36,9 @@ GRANT SELECT, UPDATE (selesai) ON @SONGS@.requestlagu TO @DESK@;
 GRANT SELECT, UPDATE (kode), DELETE ON @AUTH@.remote TO @DESK@;
 -- The room's bill and its two flags; a room the desk checks in without a row gets one.
 GRANT SELECT, INSERT, UPDATE (orderid, jual, statuschekin) ON @TRANSAKSI@.kamar TO @DESK@;
-GRANT SELECT ON @TRANSAKSI@.kategorimenu TO @DESK@;
-GRANT SELECT ON @TRANSAKSI@.menu TO @DESK@;
+-- The admin's menu: categories and items added and changed, never deleted (bills name them).
+GRANT SELECT, INSERT, UPDATE (kategori, urutan) ON @TRANSAKSI@.kategorimenu TO @DESK@;
+GRANT SELECT, INSERT, UPDATE (idkategori, menu, hargajual, aktif) ON @TRANSAKSI@.menu TO @DESK@;
 -- The order queue moves an order's state; its lines make the bill.
 GRANT SELECT, UPDATE (status) ON @TRANSAKSI@.torder_room TO @DESK@;
 GRANT SELECT ON @TRANSAKSI@.torderroom_rinci TO @DESK@;

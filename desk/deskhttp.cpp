@@ -75,15 +75,15 @@ QString Text(const Call& call, const QString& field, int maxLength) {
     return text;
 }
 
-// A whole number within 1..maximum, given as a JSON number or as digits.
-qint64 Positive(const Call& call, const QString& field, qint64 maximum) {
+// A whole number within minimum..maximum, given as a JSON number or as digits.
+qint64 Whole(const Call& call, const QString& field, qint64 minimum, qint64 maximum) {
     const QJsonValue value = call.body.value(field);
     qint64 number = 0;
     bool ok = false;
     if (value.isDouble()) {
         const double d = value.toDouble();
-        ok = d == static_cast<double>(static_cast<qint64>(d)) && d >= -1e15 && d <= 1e15;
-        number = static_cast<qint64>(d);
+        ok = d >= -1e15 && d <= 1e15 && d == static_cast<double>(static_cast<qint64>(d));
+        number = ok ? static_cast<qint64>(d) : 0;
     } else if (value.isString()) {
         static const QRegularExpression digits(QStringLiteral("^-?[0-9]{1,15}$"));
         ok = digits.match(value.toString().trimmed()).hasMatch();
@@ -92,10 +92,31 @@ qint64 Positive(const Call& call, const QString& field, qint64 maximum) {
     if (!ok) {
         BadField(field, QStringLiteral("a whole number is needed"));
     }
-    if (number < 1 || number > maximum) {
-        BadField(field, QStringLiteral("between 1 and %1").arg(maximum));
+    if (number < minimum || number > maximum) {
+        BadField(field, QStringLiteral("between %1 and %2").arg(minimum).arg(maximum));
     }
     return number;
+}
+
+qint64 Positive(const Call& call, const QString& field, qint64 maximum) {
+    return Whole(call, field, 1, maximum);
+}
+
+bool Flag(const Call& call, const QString& field) {
+    const QJsonValue value = call.body.value(field);
+    if (!value.isBool()) {
+        BadField(field, QStringLiteral("true or false"));
+    }
+    return value.toBool();
+}
+
+// A menu item's code as the consoles carry it: letters, digits, "-" and "_".
+QString ItemCode(const QString& code) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,20}$"));
+    if (!plain.match(code).hasMatch()) {
+        BadField(QStringLiteral("id"), QStringLiteral("1 to 20 letters, digits, - or _"));
+    }
+    return code;
 }
 
 // An amount of money in cents, given as "150000", "150000.5" or "150000.50".
@@ -294,6 +315,40 @@ std::vector<Route> Routes(DeskService& service) {
          [&service](Call& call) -> QJsonValue {
              return QJsonObject{
                  {QStringLiteral("password"), service.ResetPassword(call.Account(), call.Id(1))}};
+         }},
+        {"GET", "/api/menu", kAdmin, [&service](Call&) -> QJsonValue { return service.Menu(); }},
+        {"POST", "/api/menu/categories", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = Text(call, QStringLiteral("name"), 50);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{{QStringLiteral("id"),
+                                 service.SaveCategory(call.Account(), std::nullopt, name, order)}};
+         }},
+        {"POST", R"(/api/menu/categories/(\d{1,9}))", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = Text(call, QStringLiteral("name"), 50);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{{QStringLiteral("id"),
+                                 service.SaveCategory(call.Account(), call.Id(1), name, order)}};
+         }},
+        {"POST", "/api/menu/items", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             const QString id = ItemCode(Text(call, QStringLiteral("id"), 20));
+             const qint64 category = Positive(call, QStringLiteral("category"), 999999999);
+             const QString name = Text(call, QStringLiteral("name"), 100);
+             const qint64 price = Money(call, QStringLiteral("price"));
+             service.SaveItem(call.Account(), id, true, category, name, price,
+                              Flag(call, QStringLiteral("available")));
+             return ok;
+         }},
+        {"POST", R"(/api/menu/items/([A-Za-z0-9_-]{1,20}))", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             const qint64 category = Positive(call, QStringLiteral("category"), 999999999);
+             const QString name = Text(call, QStringLiteral("name"), 100);
+             const qint64 price = Money(call, QStringLiteral("price"));
+             service.SaveItem(call.Account(), call.Match(1), false, category, name, price,
+                              Flag(call, QStringLiteral("available")));
+             return ok;
          }},
         {"GET", "/api/audit", kAdmin,
          [&service](Call&) -> QJsonValue { return service.Audit(200); }},

@@ -86,6 +86,16 @@ public:
     void MarkRequestDone(const StaffAccount& by, qint64 requestId);
     QJsonArray Stations();
     void SetStation(const StaffAccount& by, qint64 categoryId, const QString& station);
+    // ---- The menu (deskservice_menu.cpp) ----
+    // Every category in the venue's order with all its items, available or not.
+    QJsonArray Menu();
+    // A new category (no id) or a change of one; returns its id.
+    qint64 SaveCategory(const StaffAccount& by, std::optional<qint64> categoryId,
+                        const QString& name, int order);
+    // A new item (create) under the code itemId, or a change of one.
+    void SaveItem(const StaffAccount& by, const QString& itemId, bool create, qint64 categoryId,
+                  const QString& name, qint64 priceCents, bool available);
+
     // One short text that changes whenever anything the live pages show changes.
     QString Version();
 

@@ -25,7 +25,8 @@ const TEXTS = {
     room_time: "Waktu kamar", rate: "Tarif per jam", print: "Cetak", accounts: "Akun staf",
     role: "Peran", create: "Buat", reset: "Atur ulang sandi", one_time: "Kata sandi sekali pakai",
     stations: "Stasiun per kategori", rates: "Tarif kamar", audit: "Catatan perubahan",
-    when: "Waktu", who: "Siapa", what: "Apa",
+    when: "Waktu", who: "Siapa", what: "Apa", menu: "Menu", category: "Kategori", available: "Tersedia",
+    code_short: "Kode",
     e_login_failed: "Nama atau kata sandi salah.",
     e_login_slowed: "Terlalu banyak kata sandi salah; coba lagi nanti.",
     e_cross_site: "Permintaan ditolak (bukan dari halaman ini). Muat ulang halaman.",
@@ -34,6 +35,7 @@ const TEXTS = {
     e_database: "Database tidak menjawab.", e_login_required: "Silakan masuk.",
     e_forbidden: "Akun Anda tidak boleh melakukan ini.", e_password_wrong: "Kata sandi lama salah.",
     e_password_length: "Kata sandi 10 sampai 200 karakter.", e_name_taken: "Nama sudah dipakai.",
+    e_item_taken: "Kode menu sudah dipakai.",
   },
   en: {
     title: "Lyrabox desk", login: "Log in", logout: "Log out", name: "Name", password: "Password",
@@ -55,7 +57,8 @@ const TEXTS = {
     room_time: "Room time", rate: "Hourly rate", print: "Print", accounts: "Staff accounts",
     role: "Role", create: "Create", reset: "Reset password", one_time: "One-time password",
     stations: "Station per category", rates: "Room rates", audit: "Audit",
-    when: "When", who: "Who", what: "What",
+    when: "When", who: "Who", what: "What", menu: "Menu", category: "Category", available: "Available",
+    code_short: "Code",
     e_login_failed: "Wrong name or password.",
     e_login_slowed: "Too many wrong passwords; try again later.",
     e_cross_site: "Request refused (not from this page). Reload the page.",
@@ -64,6 +67,7 @@ const TEXTS = {
     e_database: "The database does not answer.", e_login_required: "Please log in.",
     e_forbidden: "Your account may not do this.", e_password_wrong: "The old password is wrong.",
     e_password_length: "A password has 10 to 200 characters.", e_name_taken: "That name is taken.",
+    e_item_taken: "That item code is taken.",
   },
 };
 

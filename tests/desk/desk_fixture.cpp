@@ -43,7 +43,9 @@ void DeskFixture::PutDemoBack() {
         "DELETE FROM torder_room;\n"
         "DELETE FROM panggilan;\n"
         "UPDATE kamar SET orderid = 'BILL-0002', jual = 0, statuschekin = 0 WHERE idkamar = 2;\n"
-        "DELETE FROM kamar WHERE idkamar > 2"));
+        "DELETE FROM kamar WHERE idkamar > 2;\n"
+        "DELETE FROM menu WHERE idmenu LIKE 'TS%';\n"
+        "DELETE FROM kategorimenu WHERE id > 4"));
     auth.exec(
         QStringLiteral("DELETE FROM remote WHERE idroom = 2;\n"
                        "INSERT INTO remote (kode, idroom, port, channel, ip_address) "

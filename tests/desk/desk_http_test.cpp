@@ -166,6 +166,43 @@ TEST_F(DeskHttpTest, FieldsAreCheckedBeforeAnythingIsWritten) {
               QString::fromStdString(std::string(57, 'B') + "'\\\""));
 }
 
+TEST_F(DeskHttpTest, PricesAndRatesMustBeAmountsAboveZero) {
+    LogInAs("admin");
+    struct Case {
+        const char* price;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("-5")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {"-5", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("0")", 400, "price: must be more than 0"},
+        {R"("12.345")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("99999999999")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("abc")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("18500.5")", 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const auto result = Post(
+            "/api/menu/items",
+            std::string(R"({"id":"TS001","category":1,"name":"ES","available":true,"price":)") +
+                c.price + "}",
+            Own());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status) << result->body;
+        EXPECT_EQ(Json(result).value("message").toString(), c.message);
+    }
+    EXPECT_EQ(transaksi.rows("SELECT CAST(hargajual AS CHAR) FROM menu WHERE idmenu = 'TS001'"),
+              QList<QStringList>{{"18500.50"}});
+    EXPECT_EQ(Post("/api/rooms/2/rate", R"({"rate":"-1"})", Own())->status, 400);
+    EXPECT_EQ(Post("/api/rooms/2/rate", R"({"rate":"95000"})", Own())->status, 200);
+    EXPECT_EQ(
+        transaksi.scalar("SELECT CAST(hourly_rate AS CHAR) FROM desk_room_rate WHERE idroom = 2")
+            .toString(),
+        "95000.00");
+}
+
 TEST_F(DeskHttpTest, EachRoleReachesItsOwnPagesOnly) {
     LogInAs("kitchen");
     EXPECT_EQ(Get("/api/orders?station=bar")->status, 200);

@@ -138,6 +138,39 @@ TEST_F(DeskServiceTest, CallsShowUntilAnsweredAndRequestsUntilDone) {
     EXPECT_EQ(songs.scalar("SELECT selesai FROM requestlagu").toInt(), 1);
 }
 
+TEST_F(DeskServiceTest, TheAdminsMenuIsWhatTheConsolesShow) {
+    const qint64 category = desk->SaveCategory(staff, std::nullopt, "DESSERT", 5);
+    EXPECT_EQ(category, 5);
+    desk->SaveItem(staff, "TS001", true, category, "ES CAMPUR", 1850050, true);
+    desk->SaveItem(staff, "TS002", true, category, "PUDING", 1500000, true);
+    EXPECT_EQ(RefusalCode([&] { desk->SaveItem(staff, "TS001", true, category, "X", 100, true); }),
+              "item_taken");
+    EXPECT_EQ(RefusalCode([&] { desk->SaveItem(staff, "TS009", false, category, "X", 100, true); }),
+              "item_unknown");
+    EXPECT_EQ(RefusalCode([&] { desk->SaveItem(staff, "TS003", true, 77, "X", 100, true); }),
+              "category_unknown");
+    EXPECT_EQ(transaksi.rows("CALL ViewCategoryMenu()").last(), (QStringList{"DESSERT", "5"}));
+    EXPECT_EQ(
+        transaksi.rows("CALL ViewItemMenu(5)"),
+        (QList<QStringList>{{"ES CAMPUR", "18500.5", "TS001"}, {"PUDING", "15000", "TS002"}}));
+
+    // Not available: gone from the consoles, still on the admin's list.
+    desk->SaveItem(staff, "TS002", false, category, "PUDING COKLAT", 1600000, false);
+    EXPECT_EQ(transaksi.rows("CALL ViewItemMenu(5)"),
+              (QList<QStringList>{{"ES CAMPUR", "18500.5", "TS001"}}));
+    const QJsonArray menu = desk->Menu();
+    const QJsonObject dessert = menu.last().toObject();
+    EXPECT_EQ(dessert.value("items").toArray().size(), 2);
+    EXPECT_EQ(dessert.value("items").toArray()[1].toObject().value("price").toString(), "16000.00");
+    EXPECT_FALSE(dessert.value("items").toArray()[1].toObject().value("available").toBool());
+
+    desk->SaveCategory(staff, category, "PENCUCI MULUT", 0);
+    EXPECT_EQ(transaksi.rows("CALL ViewCategoryMenu()").first(),
+              (QStringList{"PENCUCI MULUT", "5"}));
+    EXPECT_EQ(
+        transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action LIKE 'menu-%'").toInt(), 5);
+}
+
 TEST_F(DeskServiceTest, TheVersionChangesWhenAConsoleStoresAnOrderOrACall) {
     auto fresh = [&] {
         desk = NewDesk();  // no answer kept from before
