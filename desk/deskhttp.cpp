@@ -72,6 +72,13 @@ QString Text(const Call& call, const QString& field, int maxLength) {
     if (text.size() > maxLength) {
         BadField(field, QStringLiteral("at most %1 characters").arg(maxLength));
     }
+    // A name shows on one line of a console, a page and a receipt.
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            BadField(field, QStringLiteral("no line breaks or control characters"));
+        }
+    }
     return text;
 }
 

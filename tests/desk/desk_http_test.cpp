@@ -138,6 +138,8 @@ TEST_F(DeskHttpTest, FieldsAreCheckedBeforeAnythingIsWritten) {
         {R"({"minutes":60})", "guest: required"},
         {R"({"guest":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","minutes":60})",
          "guest: at most 60 characters"},
+        {R"({"guest":"ANI\nBUDI","minutes":60})", "guest: no line breaks or control characters"},
+        {R"({"guest":"ANI\u0007","minutes":60})", "guest: no line breaks or control characters"},
         {R"({"guest":"ANI","minutes":-5})", "minutes: between 1 and 1440"},
         {R"({"guest":"ANI","minutes":0})", "minutes: between 1 and 1440"},
         {R"({"guest":"ANI","minutes":1441})", "minutes: between 1 and 1440"},

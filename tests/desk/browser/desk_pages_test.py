@@ -103,17 +103,20 @@ class DeskPagesTest(unittest.TestCase):
             if cls.desk.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("the desk did not start: " + cls.desk_log())
             time.sleep(0.05)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                         "--lang=en-US", "--window-size=1280,900", "--no-proxy-server"):
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {"intl.accept_languages": "en-US,en"})
-        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
-                                       options=options)
+        cls.browser = cls.start_browser("en-US")
         cls.base = f"http://127.0.0.1:{cls.port}"
 
         cls.addClassCleanup(cls.browser.quit)
+
+    @staticmethod
+    def start_browser(language):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                         f"--lang={language}", "--window-size=1280,900", "--no-proxy-server"):
+            options.add_argument(argument)
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
+        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
     @classmethod
     def desk_log(cls):
@@ -225,6 +228,19 @@ class DeskPagesTest(unittest.TestCase):
         self.assertEqual(sql(SONGS, "CALL CekRoom_id(2);")[0][:2], ["0", "0"])
         self.assertEqual(sql(SONGS, "SELECT COUNT(*) FROM playlist WHERE namaroom = 'ROOM 02';"), [["0"]])
         self.assertEqual(sql("authentification", f"CALL remote_room('{code}');"), [])
+
+
+    def test_the_pages_speak_indonesian_to_an_indonesian_browser(self):
+        browser = self.start_browser("id-ID")
+        self.addCleanup(browser.quit)
+        browser.get(self.base + "/index.html")
+        WebDriverWait(browser, 10).until(
+            EC.text_to_be_present_in_element((By.CSS_SELECTOR, "#login button"), "Masuk"))
+        browser.find_element(By.ID, "name").send_keys("nobody")
+        browser.find_element(By.ID, "password").send_keys("nothing")
+        browser.find_element(By.CSS_SELECTOR, "#login button").click()
+        WebDriverWait(browser, 10).until(
+            EC.text_to_be_present_in_element((By.ID, "login-error"), "Nama atau kata sandi salah."))
 
 
 if __name__ == "__main__":
