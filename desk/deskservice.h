@@ -123,6 +123,8 @@ namespace deskservice {
 // Adds one row to the audit table on the transaction connection.
 void WriteAudit(DeskDatabases& db, const QString& who, const QString& action,
                 const QString& subject, const QString& detail);
+// Cents as the API writes amounts: "120000.50".
+QString Money(qint64 cents);
 // The order states of torder_room.status by name and back.
 int OrderStateNumber(const QString& name);  // -1 for an unknown name
 QString OrderStateName(int number);

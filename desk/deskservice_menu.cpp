@@ -8,15 +8,12 @@
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
 
+using deskservice::Money;
 using desksql::Exec;
 using desksql::Select;
 using desksql::SelectOne;
 
 namespace {
-
-QString Money(qint64 cents) {
-    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
 
 void RequireCategory(DeskDatabases& db, qint64 categoryId) {
     if (SelectOne(db.transaksi, QStringLiteral("SELECT 1 FROM kategorimenu WHERE id = ?"),

@@ -37,6 +37,10 @@ bool MoveAllowed(int from, int to) {
 
 namespace deskservice {
 
+QString Money(qint64 cents) {
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
 int OrderStateNumber(const QString& name) {
     if (name == QLatin1String("new"))
         return 1;

@@ -30,6 +30,7 @@
 #include "desk/deskservice.h"
 #include "desk/secrets.h"
 
+using deskservice::Money;
 using desksql::Exec;
 using desksql::Select;
 using desksql::SelectOne;
@@ -154,12 +155,6 @@ void SetState(DeskDatabases& db, const Booking& booking, const QString& state) {
              "UPDATE desk_booking SET state = ?, ended_at = IF(? = 'ended', NOW(), ended_at) "
              "WHERE id = ?"),
          {state, state, booking.id});
-}
-
-QString Money(qint64 cents) {
-    const qint64 whole = cents / 100;
-    const qint64 part = cents % 100;
-    return QStringLiteral("%1.%2").arg(whole).arg(part, 2, 10, QLatin1Char('0'));
 }
 
 QString Stamp(const QDateTime& time) {
