@@ -50,6 +50,29 @@ TEST_F(DeskServiceTest, AnAdminLogsInWithTheOneTimePasswordAndMustChangeIt) {
     EXPECT_FALSE(desk->SessionFor(login.token));
 }
 
+TEST_F(DeskServiceTest, AResetPasswordEndsTheAccountsSessionsAndIsAOneTimeOneAgain) {
+    const QString first = desk->CreateAccount(staff, "dewi", "kitchen");
+    const LoginResult login = desk->Login("dewi", first);
+    const qint64 id = login.session.account.id;
+    const QString second = desk->ResetPassword(staff, id);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(desk->SessionFor(login.token));
+    EXPECT_EQ(RefusalCode([&] { desk->Login("dewi", first); }), "login_failed");
+    EXPECT_TRUE(desk->Login("dewi", second).session.account.mustChange);
+    EXPECT_EQ(RefusalCode([&] { desk->ResetPassword(staff, id + 1000); }), "account_unknown");
+
+    const QJsonArray accounts = desk->Accounts();
+    ASSERT_EQ(accounts.size(), 1);
+    EXPECT_EQ(accounts[0].toObject().value("role").toString(), "kitchen");
+    QStringList actions;
+    for (const QJsonValue& row : desk->Audit(10)) {
+        actions << row.toObject().value("account").toString() + ":" +
+                       row.toObject().value("action").toString();
+    }
+    EXPECT_EQ(actions, QStringList({"dewi:login", "ratna:account-reset", "dewi:login",
+                                    "ratna:account-create"}));
+}
+
 TEST_F(DeskServiceTest, FiveWrongPasswordsInARowSlowThatNameDown) {
     const QString password = desk->CreateAdmin("boss");
     const QString other = desk->CreateAccount(staff, "dewi", "kitchen");
