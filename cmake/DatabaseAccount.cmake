@@ -24,3 +24,18 @@ endforeach()
 # Read by scripts/mariadb-server.sh to create the account on a private server.
 file(WRITE ${CMAKE_BINARY_DIR}/db/account.env
     "LYRABOX_DB_USER='${LYRABOX_DB_USER}'\nLYRABOX_DB_PASSWORD='${LYRABOX_DB_PASSWORD}'\n")
+
+# The desk's database account (lyrabox-desk): on a venue's server it lives in the
+# file its settings name (AccountFile); this one is for the demo and the tests.
+set(LYRABOX_DESK_DB_USER "lyrabox_desk" CACHE STRING "Database account of the desk")
+set(LYRABOX_DESK_DB_PASSWORD "Demo.Only-Desk.Account-2026" CACHE STRING
+    "Password of the desk's database account")
+foreach(_value IN ITEMS "${LYRABOX_DESK_DB_USER}" "${LYRABOX_DESK_DB_PASSWORD}")
+    if(_value STREQUAL "" OR _value MATCHES "[\"'\\\\;=\n]")
+        message(FATAL_ERROR
+            "The desk's database account may not be empty or contain quotes, backslashes, ';', '=' or line breaks")
+    endif()
+endforeach()
+# Read by scripts/mariadb-server.sh, next to the console's account.env.
+file(WRITE ${CMAKE_BINARY_DIR}/db/desk-account.env
+    "LYRABOX_DESK_DB_USER='${LYRABOX_DESK_DB_USER}'\nLYRABOX_DESK_DB_PASSWORD='${LYRABOX_DESK_DB_PASSWORD}'\n")

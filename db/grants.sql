@@ -26,3 +26,28 @@ GRANT SELECT ON @SONGS@.lagu TO @PLAYER@;
 GRANT SELECT, DELETE ON @SONGS@.playlist TO @PLAYER@;
 
 -- The desk (the venue's server).
+-- Booking records: the room board reads them, check-in, extend and end write them.
+GRANT SELECT (idroom, namaroom, status, players, jam, durasi, user), UPDATE (status, players, jam, durasi, user) ON @SONGS@.room TO @DESK@;
+-- End empties the room's playlist.
+GRANT SELECT (namaroom), DELETE ON @SONGS@.playlist TO @DESK@;
+-- The song-request inbox and its done mark.
+GRANT SELECT, UPDATE (selesai) ON @SONGS@.requestlagu TO @DESK@;
+-- Check-in codes: a new one per booking, replaced at its end; the board shows the room player's address.
+GRANT SELECT, UPDATE (kode), DELETE ON @AUTH@.remote TO @DESK@;
+-- The room's bill and its two flags; a room the desk checks in without a row gets one.
+GRANT SELECT, INSERT, UPDATE (orderid, jual, statuschekin) ON @TRANSAKSI@.kamar TO @DESK@;
+-- The admin's menu: categories and items added and changed, never deleted (bills name them).
+GRANT SELECT, INSERT, UPDATE (kategori, urutan) ON @TRANSAKSI@.kategorimenu TO @DESK@;
+GRANT SELECT, INSERT, UPDATE (idkategori, menu, hargajual, aktif) ON @TRANSAKSI@.menu TO @DESK@;
+-- The order queue moves an order's state; its lines make the bill.
+GRANT SELECT, UPDATE (status) ON @TRANSAKSI@.torder_room TO @DESK@;
+GRANT SELECT ON @TRANSAKSI@.torderroom_rinci TO @DESK@;
+-- Service calls are marked answered.
+GRANT SELECT, UPDATE (selesai) ON @TRANSAKSI@.panggilan TO @DESK@;
+-- The desk's own tables. The audit is only ever added to.
+GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.desk_account TO @DESK@;
+GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.desk_session TO @DESK@;
+GRANT SELECT, INSERT ON @TRANSAKSI@.desk_audit TO @DESK@;
+GRANT SELECT, INSERT, UPDATE ON @TRANSAKSI@.desk_booking TO @DESK@;
+GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.desk_room_rate TO @DESK@;
+GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.desk_station TO @DESK@;

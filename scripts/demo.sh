@@ -4,9 +4,10 @@
 # player for each demo room playing that room's playlist from the demo database
 # (ROOM 01: lyrabox-player on clips made by ffmpeg at build time, in a window
 # beside the console's; ROOM 02: the simulator), and opens the console window
-# from the build's program folder. A second run reuses what the first set up:
-# the database keeps running, and a room player already listening on its port
-# stays in use.
+# from the build's program folder, with the venue's desk (lyrabox-desk) on
+# 127.0.0.1:8180 and a demo administrator. A second run reuses what the first
+# set up: the database keeps running, a room player or a desk already listening
+# on its port stays in use, and the administrator keeps the password it has.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
@@ -15,7 +16,7 @@ cd "$repo"
 
 build="$repo/build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j 2 --target lyrabox roomplayer-sim lyrabox-player program_folder demo_media
+cmake --build "$build" -j 2 --target lyrabox roomplayer-sim lyrabox-player lyrabox-desk program_folder demo_media
 
 run="$build/run"
 "$repo/scripts/mariadb-server.sh" start "$build/demo-mariadb" "$run/setting.ini" --demo \
@@ -94,6 +95,55 @@ for room in "ROOM 01:5001" "ROOM 02:5002"; do
     done
     echo "Room player of $name on 127.0.0.1:$port (log: $log)"
 done
+
+# The venue's desk on the demo databases, with its own account and settings.
+desk_dir="$build/demo-desk"
+desk_port=8180
+mkdir -p "$desk_dir"
+(
+    # shellcheck disable=SC1091
+    . "$build/db/desk-account.env"
+    umask 077
+    printf 'User=%s\nPassword=%s\n' "$LYRABOX_DESK_DB_USER" "$LYRABOX_DESK_DB_PASSWORD" >"$desk_dir/account"
+)
+host=$(awk -F= '/^ServerLaguHost=/ { print $2 }' "$run/setting.ini")
+songs_db=$(awk -F= '/^DatabaseLagu=/ { print $2 }' "$run/setting.ini")
+transaksi_db=$(awk -F= '/^DatabaseTransaksi=/ { print $2 }' "$run/setting.ini")
+cat >"$desk_dir/desk.ini" <<INI
+[Desk]
+Listen=127.0.0.1:$desk_port
+WebRoot=$repo/desk/web
+StateDir=$desk_dir
+AccountFile=$desk_dir/account
+[PlayerKaraoke]
+ServerLaguHost=$host
+DatabaseLagu=$songs_db
+[Transaksi]
+ServerTransaksi=$host
+DatabaseTransaksi=$transaksi_db
+INI
+if [ ! -s "$desk_dir/admin-password" ]; then
+    LYRABOX_LOOPBACK_ONLY=1 "$build/bin/lyrabox-desk" --settings "$desk_dir/desk.ini" \
+        create-admin admin >"$desk_dir/admin-password"
+fi
+if listening "$desk_port"; then
+    echo "A desk already listens on 127.0.0.1:$desk_port; it stays in use."
+else
+    LYRABOX_LOOPBACK_ONLY=1 "$build/bin/lyrabox-desk" --settings "$desk_dir/desk.ini" \
+        >"$build/desk.log" 2>&1 &
+    players+=($!)
+    for _ in $(seq 1 50); do
+        grep -q 'serving' "$build/desk.log" && break
+        kill -0 "${players[-1]}" 2>/dev/null || { cat "$build/desk.log" >&2; exit 1; }
+        sleep 0.1
+    done
+fi
+cat <<MSG
+The venue's desk: http://127.0.0.1:$desk_port/ (log: $build/desk.log)
+    name: admin   one-time password: $(cat "$desk_dir/admin-password")
+    (the desk asks for a password of your own at the first log-in; later runs
+    keep the one you chose)
+MSG
 
 cd "$run"
 LYRABOX_LOOPBACK_ONLY=1 "$build/bin/lyrabox"

@@ -105,14 +105,17 @@ database_exists() {
 }
 
 # The console's account from FILE (LYRABOX_DB_USER, LYRABOX_DB_PASSWORD) and the
-# room player's from roomplayer-account.env beside it (written when the build is
-# configured; without it no such account is made), at 127.0.0.1 and localhost,
+# room player's and the desk's from roomplayer-account.env and desk-account.env
+# beside it (written when the build is configured; without one that account is
+# not made), at 127.0.0.1 and localhost,
 # with the grants of db/grants.sql.
 grant_accounts() {
     local dir=$1 songs=$2 transaksi=$3 account=$4
     [ -f "$account" ] || die "no account file $account (configure the build first)"
     local player_file
     player_file="$(dirname "$account")/roomplayer-account.env"
+    local desk_file
+    desk_file="$(dirname "$account")/desk-account.env"
     (
         # shellcheck disable=SC1090
         . "$account"
@@ -123,6 +126,13 @@ grant_accounts() {
             export LYRABOX_PLAYER_DB_USER LYRABOX_PLAYER_DB_PASSWORD
         else
             echo "mariadb-server: no $player_file; the room player's account is not made"
+        fi
+        if [ -f "$desk_file" ]; then
+            # shellcheck disable=SC1090
+            . "$desk_file"
+            export LYRABOX_DESK_DB_USER LYRABOX_DESK_DB_PASSWORD
+        else
+            echo "mariadb-server: no $desk_file; the desk's account is not made"
         fi
         "$repo/db/grant.sh" --songs "$songs" --transaksi "$transaksi" --hosts "127.0.0.1 localhost" -- \
             mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root

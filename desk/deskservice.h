@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "desk/deskdatabases.h"
+#include "desk/desksettings.h"
+
+// A logged-in member of staff.
+struct StaffAccount {
+    qint64 id = 0;
+    QString name;
+    QString role;  // "desk", "kitchen" or "admin"
+    bool mustChange = false;
+};
+
+struct StaffSession {
+    StaffAccount account;
+    QString csrfToken;
+};
+
+struct LoginResult {
+    QString token;  // the cookie's value
+    StaffSession session;
+};
+
+// The desk's service layer: every function is one action of the staff's pages,
+// callable from any thread; its statements run on the database thread. Refusals
+// throw DeskError, database failures EDatabaseError.
+class DeskService {
+public:
+    DeskService(const DeskSettings& settings, const DatabaseAccount& account);
+
+    const DeskSettings& Settings() const { return settings_; }
+
+    // Called on the database thread with the name of the step a check-in, an
+    // end or a repair is about to take ("checkin:code", "checkin:bill",
+    // "checkin:room", "checkin:done", "end:room", "end:playlist", "end:code",
+    // "end:bill", "end:done", "repair"); a test throws from it to cut the
+    // action off there.
+    void SetStepHook(std::function<void(const QString& step)> hook) { stepHook_ = std::move(hook); }
+
+    // ---- Accounts and sessions (deskservice_accounts.cpp) ----
+    // A new admin with a one-time password, which it returns.
+    QString CreateAdmin(const QString& name);
+    QString CreateAccount(const StaffAccount& by, const QString& name, const QString& role);
+    QString ResetPassword(const StaffAccount& by, qint64 accountId);
+    QJsonArray Accounts();
+    LoginResult Login(const QString& name, const QString& password);
+    std::optional<StaffSession> SessionFor(const QString& token);
+    void Logout(const QString& token);
+    void ChangePassword(const StaffAccount& account, const QString& oldPassword,
+                        const QString& newPassword);
+    QJsonArray Audit(int limit);
+
+    // ---- Rooms and bookings (deskservice_rooms.cpp) ----
+    QJsonObject Board(bool showCodes);
+    QJsonObject CheckIn(const StaffAccount& by, qint64 roomId, const QString& guest, int minutes);
+    QJsonObject Extend(const StaffAccount& by, qint64 bookingId, int minutes);
+    // Ends the booking and returns its bill.
+    QJsonObject End(const StaffAccount& by, qint64 bookingId);
+    QJsonObject Bill(qint64 bookingId);
+    void SetRate(const StaffAccount& by, qint64 roomId, qint64 rateCents);
+    // Finishes or undoes what a check-in or an end left half-done; returns how
+    // many bookings it repaired.
+    int RepairAll();
+    // Room id and "host:port" of every room player, for the probe.
+    QList<QPair<qint64, QString>> PlayerAddresses();
+    // What the last probe of a room's player found; the board shows it.
+    void RecordProbe(qint64 roomId, bool answers);
+
+    // ---- Orders, calls and requests (deskservice_orders.cpp) ----
+    // station: "kitchen", "bar" or empty for every line.
+    QJsonObject Orders(const QString& station);
+    void MoveOrder(const StaffAccount& by, const QString& co, const QString& from,
+                   const QString& to);
+    QJsonArray Calls();
+    void AnswerCall(const StaffAccount& by, qint64 callId);
+    QJsonArray Requests();
+    void MarkRequestDone(const StaffAccount& by, qint64 requestId);
+    QJsonArray Stations();
+    void SetStation(const StaffAccount& by, qint64 categoryId, const QString& station);
+    // ---- The menu (deskservice_menu.cpp) ----
+    // Every category in the venue's order with all its items, available or not.
+    QJsonArray Menu();
+    // A new category (no id) or a change of one; returns its id.
+    qint64 SaveCategory(const StaffAccount& by, std::optional<qint64> categoryId,
+                        const QString& name, int order);
+    // A new item (create) under the code itemId, or a change of one.
+    void SaveItem(const StaffAccount& by, const QString& itemId, bool create, qint64 categoryId,
+                  const QString& name, qint64 priceCents, bool available);
+
+    // One short text that changes whenever anything the live pages show changes.
+    QString Version();
+
+private:
+    void Step(const QString& name) const {
+        if (stepHook_) {
+            stepHook_(name);
+        }
+    }
+
+    DeskSettings settings_;
+    std::function<void(const QString&)> stepHook_;
+    std::mutex probeMutex_;
+    QHash<qint64, bool> probes_;
+    std::mutex versionMutex_;
+    QString version_;
+    std::chrono::steady_clock::time_point versionAt_;
+    // Declared last: its thread stops before the rest goes.
+    DatabaseThread db_;
+};
+
+// Shared by the service's files.
+namespace deskservice {
+
+// Adds one row to the audit table on the transaction connection.
+void WriteAudit(DeskDatabases& db, const QString& who, const QString& action,
+                const QString& subject, const QString& detail);
+// Cents as the API writes amounts: "120000.50".
+QString Money(qint64 cents);
+// The order states of torder_room.status by name and back.
+int OrderStateNumber(const QString& name);  // -1 for an unknown name
+QString OrderStateName(int number);
+
+}  // namespace deskservice

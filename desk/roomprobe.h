@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class DeskService;
+
+// Sends "38#" (the console's link check) to the room player at address
+// ("host:port") and tells whether a complete answer came back within limitMs.
+bool ProbeRoomPlayer(const std::string& address, uint32_t limitMs);
+
+// Probes every room's player in the background, one after the other, every
+// period, and records the findings in the service for the room board.
+class RoomProbe {
+public:
+    RoomProbe(DeskService& service, std::chrono::milliseconds period, uint32_t limitMs = 2000);
+    ~RoomProbe();
+    RoomProbe(const RoomProbe&) = delete;
+    RoomProbe& operator=(const RoomProbe&) = delete;
+
+    // One round over every room; also what the thread runs.
+    void ProbeAll();
+
+private:
+    DeskService& service_;
+    std::chrono::milliseconds period_;
+    uint32_t limitMs_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};

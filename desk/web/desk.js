@@ -1,0 +1,214 @@
+// The desk's pages share this file: the texts in Indonesian and English, the
+// JSON API (docs/desk-api.md) with the session's page token, and the live
+// polling of /api/version. A page marks the version it shows on <body
+// data-version="...">.
+"use strict";
+
+const TEXTS = {
+  id: {
+    title: "Meja Lyrabox", login: "Masuk", logout: "Keluar", name: "Nama", password: "Kata sandi",
+    old_password: "Kata sandi lama", new_password: "Kata sandi baru (min. 10 karakter)",
+    change_password: "Ganti kata sandi", must_change: "Silakan pilih kata sandi Anda sendiri.",
+    board: "Papan kamar", orders: "Pesanan", admin: "Admin", kitchen: "Dapur", bar: "Bar", all: "Semua",
+    free: "Kosong", checked_in: "Check-in", ending_soon: "Hampir habis", overdue: "Lewat waktu",
+    in_use: "Dipakai", checking_in: "Sedang check-in", ending: "Sedang diakhiri",
+    guest: "Nama tamu", minutes: "Menit", check_in: "Check-in", extend: "Tambah waktu", end: "Akhiri",
+    bill: "Tagihan", code: "Kode check-in", left: "Sisa", used: "Terpakai", player: "Pemutar",
+    answers: "menjawab", silent: "tidak menjawab", unknown: "belum dicek", open_orders: "Pesanan terbuka",
+    open_calls: "Panggilan", confirm_end: "Akhiri booking kamar ini?", cancel: "Batal", save: "Simpan",
+    new: "Baru", preparing: "Disiapkan", served: "Disajikan", cancelled: "Dibatalkan",
+    to_preparing: "Siapkan", to_served: "Sajikan", to_cancelled: "Batalkan",
+    calls: "Panggilan layanan", answered: "Sudah dilayani", requests: "Permintaan lagu", done: "Selesai",
+    no_orders: "Tidak ada pesanan.", no_calls: "Tidak ada panggilan.", no_requests: "Tidak ada permintaan.",
+    sound_hint: "Ketuk halaman sekali agar bunyi pemberitahuan aktif.",
+    room: "Kamar", item: "Menu", qty: "Jml", price: "Harga", amount: "Jumlah", total: "Total",
+    room_time: "Waktu kamar", rate: "Tarif per jam", print: "Cetak", accounts: "Akun staf",
+    role: "Peran", create: "Buat", reset: "Atur ulang sandi", one_time: "Kata sandi sekali pakai",
+    stations: "Stasiun per kategori", rates: "Tarif kamar", audit: "Catatan perubahan",
+    when: "Waktu", who: "Siapa", what: "Apa", menu: "Menu", category: "Kategori", available: "Tersedia",
+    code_short: "Kode",
+    e_login_failed: "Nama atau kata sandi salah.",
+    e_login_slowed: "Terlalu banyak kata sandi salah; coba lagi nanti.",
+    e_cross_site: "Permintaan ditolak (bukan dari halaman ini). Muat ulang halaman.",
+    e_field_invalid: "Isian tidak benar: ", e_room_busy: "Kamar sudah check-in.",
+    e_booking_ended: "Booking ini sudah diakhiri oleh: ", e_order_changed: "Pesanan sudah berubah.",
+    e_database: "Database tidak menjawab.", e_login_required: "Silakan masuk.",
+    e_forbidden: "Akun Anda tidak boleh melakukan ini.", e_password_wrong: "Kata sandi lama salah.",
+    e_password_length: "Kata sandi 10 sampai 200 karakter.", e_name_taken: "Nama sudah dipakai.",
+    e_item_taken: "Kode menu sudah dipakai.",
+  },
+  en: {
+    title: "Lyrabox desk", login: "Log in", logout: "Log out", name: "Name", password: "Password",
+    old_password: "Old password", new_password: "New password (10 characters or more)",
+    change_password: "Change password", must_change: "Please choose your own password.",
+    board: "Room board", orders: "Orders", admin: "Admin", kitchen: "Kitchen", bar: "Bar", all: "All",
+    free: "Free", checked_in: "Checked in", ending_soon: "Ending soon", overdue: "Overdue",
+    in_use: "In use", checking_in: "Checking in", ending: "Ending",
+    guest: "Guest name", minutes: "Minutes", check_in: "Check in", extend: "Extend", end: "End",
+    bill: "Bill", code: "Check-in code", left: "Left", used: "Used", player: "Player",
+    answers: "answers", silent: "does not answer", unknown: "not checked yet", open_orders: "Open orders",
+    open_calls: "Calls", confirm_end: "End this room's booking?", cancel: "Cancel", save: "Save",
+    new: "New", preparing: "In preparation", served: "Served", cancelled: "Cancelled",
+    to_preparing: "Prepare", to_served: "Served", to_cancelled: "Cancel order",
+    calls: "Service calls", answered: "Answered", requests: "Song requests", done: "Done",
+    no_orders: "No orders.", no_calls: "No calls.", no_requests: "No requests.",
+    sound_hint: "Tap the page once to turn the alert sound on.",
+    room: "Room", item: "Item", qty: "Qty", price: "Price", amount: "Amount", total: "Total",
+    room_time: "Room time", rate: "Hourly rate", print: "Print", accounts: "Staff accounts",
+    role: "Role", create: "Create", reset: "Reset password", one_time: "One-time password",
+    stations: "Station per category", rates: "Room rates", audit: "Audit",
+    when: "When", who: "Who", what: "What", menu: "Menu", category: "Category", available: "Available",
+    code_short: "Code",
+    e_login_failed: "Wrong name or password.",
+    e_login_slowed: "Too many wrong passwords; try again later.",
+    e_cross_site: "Request refused (not from this page). Reload the page.",
+    e_field_invalid: "Please check: ", e_room_busy: "The room is checked in already.",
+    e_booking_ended: "This booking was ended already by: ", e_order_changed: "The order changed meanwhile.",
+    e_database: "The database does not answer.", e_login_required: "Please log in.",
+    e_forbidden: "Your account may not do this.", e_password_wrong: "The old password is wrong.",
+    e_password_length: "A password has 10 to 200 characters.", e_name_taken: "That name is taken.",
+    e_item_taken: "That item code is taken.",
+  },
+};
+
+const LANG = (navigator.languages || [navigator.language || "en"])
+  .map((l) => String(l).slice(0, 2).toLowerCase()).find((l) => TEXTS[l]) || "en";
+document.documentElement.lang = LANG;
+
+function t(key) { return TEXTS[LANG][key] || TEXTS.en[key] || key; }
+
+// Fills every element carrying data-t with its text.
+function translate(root) {
+  (root || document).querySelectorAll("[data-t]").forEach((el) => { el.textContent = t(el.dataset.t); });
+  (root || document).querySelectorAll("[data-tp]").forEach((el) => { el.placeholder = t(el.dataset.tp); });
+  document.title = t("title");
+}
+
+// A refusal as the page shows it: our own words for the codes we know, the
+// server's sentence behind them.
+function errorText(error) {
+  const own = TEXTS[LANG]["e_" + error.code];
+  if (!own) return error.message || String(error);
+  if (error.code === "field_invalid" || error.code === "booking_ended") return own + error.message;
+  return own;
+}
+
+class ApiError extends Error {
+  constructor(status, code, message) { super(message); this.status = status; this.code = code; }
+}
+
+let csrf = sessionStorage.getItem("deskToken") || "";
+
+async function api(method, path, body) {
+  const options = { method, headers: {}, credentials: "same-origin" };
+  if (method !== "GET") {
+    options.headers["Content-Type"] = "application/json";
+    options.headers["X-Desk-Token"] = csrf;
+    options.body = JSON.stringify(body || {});
+  }
+  const response = await fetch(path, options);
+  let data = {};
+  try { data = await response.json(); } catch (e) { data = {}; }
+  if (!response.ok) {
+    if (response.status === 401 && !location.pathname.endsWith("/index.html") && location.pathname !== "/") {
+      location.href = "/index.html";
+    }
+    throw new ApiError(response.status, data.error || "http", data.message || response.statusText);
+  }
+  return data;
+}
+
+// The current session or a move to the log-in page.
+async function requireSession(roles) {
+  try {
+    const session = await api("GET", "/api/session");
+    csrf = session.csrf;
+    sessionStorage.setItem("deskToken", csrf);
+    if (session.account.must_change || (roles && !roles.includes(session.account.role))) {
+      location.href = "/index.html";
+      return null;
+    }
+    const who = document.querySelector(".who");
+    if (who) {
+      who.textContent = session.account.name + " ";
+      const out = document.createElement("button");
+      out.textContent = t("logout");
+      out.addEventListener("click", async () => {
+        await api("POST", "/api/logout").catch(() => {});
+        sessionStorage.removeItem("deskToken");
+        location.href = "/index.html";
+      });
+      who.appendChild(out);
+    }
+    return session;
+  } catch (e) {
+    location.href = "/index.html";
+    return null;
+  }
+}
+
+// Calls refresh() whenever /api/version changes, checking every second, and
+// marks the version shown once refresh() is done.
+function live(refresh) {
+  let shown = null;
+  let busy = false;
+  async function tick() {
+    if (busy) return;
+    busy = true;
+    try {
+      const { version } = await api("GET", "/api/version");
+      if (version !== shown) {
+        await refresh();
+        shown = version;
+        document.body.dataset.version = version;
+      }
+    } catch (e) {
+      /* the next tick tries again */
+    } finally {
+      busy = false;
+    }
+  }
+  tick();
+  setInterval(tick, 1000);
+  return () => { shown = null; tick(); };
+}
+
+// One short tone for something new, once the page has been tapped (browsers
+// allow sound only after a gesture).
+let audio = null;
+document.addEventListener("pointerdown", () => {
+  if (!audio && window.AudioContext) audio = new AudioContext();
+}, { once: false });
+function chime() {
+  if (!audio) return;
+  const osc = audio.createOscillator();
+  const gain = audio.createGain();
+  osc.frequency.value = 880;
+  gain.gain.setValueAtTime(0.3, audio.currentTime);
+  gain.gain.exponentialRampToValueAtTime(0.001, audio.currentTime + 0.6);
+  osc.connect(gain).connect(audio.destination);
+  osc.start();
+  osc.stop(audio.currentTime + 0.6);
+}
+
+function el(tag, attrs, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attrs || {})) {
+    if (key === "class") node.className = value;
+    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+    else if (key === "dataset") Object.assign(node.dataset, value);
+    else node.setAttribute(key, value);
+  }
+  for (const child of children) {
+    if (child === null || child === undefined) continue;
+    node.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+  return node;
+}
+
+function clock(seconds) {
+  const s = Math.abs(seconds);
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  return (seconds < 0 ? "-" : "") + h + ":" + String(m).padStart(2, "0");
+}

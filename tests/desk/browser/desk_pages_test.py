@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""The desk's pages in a real browser (headless chromium through selenium),
+against the real lyrabox-desk and the test suite's private MariaDB.
+
+    desk_pages_test.py DESK_BINARY WEB_ROOT SETTING_INI DESK_ACCOUNT_ENV DB_SOCKET
+
+The consoles' side (an order stored, a service call) is written with the
+console's own statements and procedures; every wait is on what the page shows.
+"""
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import WebDriverWait
+
+DESK, WEB_ROOT, SETTING_INI, ACCOUNT_ENV, SOCKET = sys.argv[1:6]
+del sys.argv[1:6]
+
+
+def ini_value(section, key):
+    current = None
+    with open(SETTING_INI, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                current = line.strip("[]")
+            elif current == section and line.split("=", 1)[0] == key:
+                return line.split("=", 1)[1].strip()
+    raise KeyError(key)
+
+
+SONGS = ini_value("PlayerKaraoke", "DatabaseLagu")
+TRANSAKSI = ini_value("Transaksi", "DatabaseTransaksi")
+HOST = ini_value("PlayerKaraoke", "ServerLaguHost")
+
+
+def sql(database, statements):
+    """Runs statements as the administrator; returns the rows as lists of texts."""
+    out = subprocess.run(
+        ["mariadb", "--no-defaults", f"--socket={SOCKET}", "--user=root", "--batch",
+         "--skip-column-names", "--default-character-set=utf8mb4", database],
+        input=statements, capture_output=True, text=True, check=True).stdout
+    return [line.split("\t") for line in out.splitlines()]
+
+
+def put_demo_back():
+    sql(TRANSAKSI, """
+        DELETE FROM desk_booking; DELETE FROM desk_session; DELETE FROM desk_account;
+        DELETE FROM desk_audit; DELETE FROM desk_room_rate; DELETE FROM desk_station;
+        DELETE FROM torder_room; DELETE FROM panggilan;
+        UPDATE kamar SET orderid = 'BILL-0002', jual = 0, statuschekin = 0 WHERE idkamar = 2;""")
+    sql("authentification", """
+        DELETE FROM remote WHERE idroom = 2;
+        INSERT INTO remote (kode, idroom, port, channel, ip_address)
+            VALUES ('2222', 2, 5002, 'CH2', '127.0.0.1');""")
+    sql(SONGS, """
+        UPDATE room SET status = 0, players = 0, jam = NULL, durasi = 0, user = '' WHERE idroom = 2;
+        DELETE FROM playlist WHERE namaroom = 'ROOM 02';""")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class DeskPagesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        put_demo_back()
+        cls.folder = tempfile.TemporaryDirectory()
+        with open(ACCOUNT_ENV, encoding="utf-8") as f:
+            account = dict(re.findall(r"^(\w+)='(.*)'$", f.read(), re.M))
+        with open(os.path.join(cls.folder.name, "account"), "w") as f:
+            f.write(f"User={account['LYRABOX_DESK_DB_USER']}\n"
+                    f"Password={account['LYRABOX_DESK_DB_PASSWORD']}\n")
+        cls.port = free_port()
+        cls.settings = os.path.join(cls.folder.name, "desk.ini")
+        with open(cls.settings, "w") as f:
+            f.write(f"[Desk]\nListen=127.0.0.1:{cls.port}\nWebRoot={WEB_ROOT}\n"
+                    f"StateDir={cls.folder.name}\nAccountFile={cls.folder.name}/account\n"
+                    f"[PlayerKaraoke]\nServerLaguHost={HOST}\nDatabaseLagu={SONGS}\n"
+                    f"[Transaksi]\nServerTransaksi={HOST}\nDatabaseTransaksi={TRANSAKSI}\n")
+        env = dict(os.environ, LYRABOX_LOOPBACK_ONLY="1")
+        cls.password = subprocess.run([DESK, "--settings", cls.settings, "create-admin", "boss"],
+                                      capture_output=True, text=True, check=True, env=env).stdout.strip()
+        cls.log = open(os.path.join(cls.folder.name, "desk.log"), "w+", encoding="utf-8")
+        cls.desk = subprocess.Popen([DESK, "--settings", cls.settings], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=cls.log, env=env)
+        cls.addClassCleanup(cls.stop_desk)
+        deadline = time.monotonic() + 20
+        while "serving" not in cls.desk_log():
+            if cls.desk.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the desk did not start: " + cls.desk_log())
+            time.sleep(0.05)
+        cls.browser = cls.start_browser("en-US")
+        cls.base = f"http://127.0.0.1:{cls.port}"
+
+        cls.addClassCleanup(cls.browser.quit)
+
+    @staticmethod
+    def start_browser(language):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                         f"--lang={language}", "--window-size=1280,900", "--no-proxy-server"):
+            options.add_argument(argument)
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
+        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    @classmethod
+    def desk_log(cls):
+        cls.log.seek(0)
+        return cls.log.read()
+
+    @classmethod
+    def stop_desk(cls):
+        cls.desk.terminate()
+        cls.desk.wait(10)
+        cls.log.close()
+        put_demo_back()
+        cls.folder.cleanup()
+
+    def wait(self, condition, seconds=10):
+        return WebDriverWait(self.browser, seconds).until(condition)
+
+    def shown(self, css, seconds=10):
+        return self.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, css)), seconds)
+
+    def text_in(self, css, text, seconds=10):
+        self.wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, css), text), seconds)
+
+    def log_in(self, password):
+        self.browser.get(self.base + "/index.html")
+        self.shown("#name").send_keys("boss")
+        self.browser.find_element(By.ID, "password").send_keys(password)
+        self.browser.find_element(By.CSS_SELECTOR, "#login button").click()
+
+    def live(self):
+        """Waits until the page shows a version of the live data."""
+        self.wait(lambda b: b.find_element(By.TAG_NAME, "body").get_attribute("data-version"))
+
+    def test_a_night_at_the_desk(self):
+        # A wrong password is refused with a clear message.
+        self.log_in("not the password")
+        self.text_in("#login-error", "Wrong name or password.")
+
+        # The one-time password opens the change of password, then the board.
+        self.log_in(self.password)
+        self.shown("#change")
+        self.browser.find_element(By.ID, "old").send_keys(self.password)
+        self.browser.find_element(By.ID, "new").send_keys("boss's own password")
+        self.browser.find_element(By.CSS_SELECTOR, "#change button").click()
+        self.wait(EC.url_contains("/board.html"))
+        self.live()
+
+        # Check ROOM 02 in; the page refuses a negative number of minutes with
+        # the server's own words (the field's own limits taken off first).
+        sql(TRANSAKSI, "INSERT INTO desk_room_rate (idroom, hourly_rate) VALUES (2, 60000);")
+        self.shown('.room[data-room="2"] button.checkin').click()
+        self.shown("#guest").send_keys("SARI")
+        minutes = self.browser.find_element(By.ID, "minutes")
+        self.browser.execute_script("arguments[0].removeAttribute('min')", minutes)
+        minutes.clear()
+        minutes.send_keys("-5")
+        self.browser.find_element(By.ID, "checkin-ok").click()
+        self.text_in("#checkin-error", "minutes: between 1 and 1440")
+        self.assertEqual(sql(TRANSAKSI, "SELECT COUNT(*) FROM desk_booking;"), [["0"]])
+        minutes.clear()
+        minutes.send_keys("90")
+        self.browser.find_element(By.ID, "checkin-ok").click()
+        code = self.shown('.room[data-room="2"] .code').text
+        self.assertRegex(code, r"^[1-9][0-9]{5}$")
+        # The console's room lookup and booking record now enter ROOM 02.
+        self.assertEqual(sql("authentification", f"CALL remote_room('{code}');")[0][0], "2")
+        self.assertEqual(sql(SONGS, "CALL CekRoom_id(2);")[0][:2], ["1", "1"])
+
+        # A change without the page's token is refused.
+        status = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('/api/bookings/1/end', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                          body: '{}'}).then((r) => done(r.status));""")
+        self.assertEqual(status, 403)
+
+        # An order stored by the console shows on the kitchen's page within 2 s.
+        self.browser.get(self.base + "/orders.html?station=kitchen")
+        self.live()
+        bill = sql(TRANSAKSI, "SELECT orderid FROM kamar WHERE idkamar = 2;")[0][0]
+        sql(TRANSAKSI, f"""
+            INSERT INTO torder_room (co, idroom, jamorder, catatan, status)
+                VALUES ('RO9912310001', 2, NOW(), '', 1);
+            INSERT INTO torderroom_rinci (co, idmenu, qty, idorder, catatan)
+                VALUES ('RO9912310001', 'MK001', 2, '{bill}', 'pedas');""")
+        stored = time.monotonic()
+        self.shown('.order[data-co="RO9912310001"]', seconds=2)
+        self.assertLess(time.monotonic() - stored, 2.0)
+        self.browser.find_element(By.CSS_SELECTOR, '.order[data-co="RO9912310001"] button[data-to="served"]').click()
+        self.wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, '.order[data-co="RO9912310001"]')))
+        self.assertEqual(sql(TRANSAKSI, "SELECT status FROM torder_room WHERE co = 'RO9912310001';"), [["3"]])
+
+        # A service call shows until it is answered.
+        sql(TRANSAKSI, "CALL Caller('ROOM 02', 1);")
+        self.shown(".call button", seconds=2).click()
+        self.wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, ".call")))
+        self.assertEqual(sql(TRANSAKSI, "SELECT selesai FROM panggilan;"), [["1"]])
+
+        # End the booking: the bill's total is the room time and the lines.
+        sql(SONGS, "INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) VALUES (1, 'ROOM 02', 'K1', 1);")
+        self.browser.get(self.base + "/board.html")
+        self.live()
+        self.shown('.room[data-room="2"] button.end').click()
+        self.wait(EC.alert_is_present()).accept()
+        self.wait(EC.url_contains("/bill.html"))
+        self.text_in("#total", "180000.00")  # 90 min at 60000 an hour + 2 x 45000
+        amounts = [row.text for row in self.browser.find_elements(By.CSS_SELECTOR, "#receipt tr.line")]
+        self.assertEqual(len(amounts), 1)
+        self.assertIn("90000.00", amounts[0])
+        self.assertEqual(sql(SONGS, "CALL CekRoom_id(2);")[0][:2], ["0", "0"])
+        self.assertEqual(sql(SONGS, "SELECT COUNT(*) FROM playlist WHERE namaroom = 'ROOM 02';"), [["0"]])
+        self.assertEqual(sql("authentification", f"CALL remote_room('{code}');"), [])
+
+
+    def test_the_pages_speak_indonesian_to_an_indonesian_browser(self):
+        browser = self.start_browser("id-ID")
+        self.addCleanup(browser.quit)
+        browser.get(self.base + "/index.html")
+        WebDriverWait(browser, 10).until(
+            EC.text_to_be_present_in_element((By.CSS_SELECTOR, "#login button"), "Masuk"))
+        browser.find_element(By.ID, "name").send_keys("nobody")
+        browser.find_element(By.ID, "password").send_keys("nothing")
+        browser.find_element(By.CSS_SELECTOR, "#login button").click()
+        WebDriverWait(browser, 10).until(
+            EC.text_to_be_present_in_element((By.ID, "login-error"), "Nama atau kata sandi salah."))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

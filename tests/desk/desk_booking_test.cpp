@@ -1,0 +1,247 @@
+// Check-in, extend and end against the real databases, as the console then sees
+// them: the code typed on its standby screen, its room check before an order.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <barrier>
+#include <stdexcept>
+#include <thread>
+
+#include "desk/deskerror.h"
+#include "desk_fixture.h"
+#include "support/qt_printers.h"
+
+namespace {
+
+using desktest::DeskFixture;
+
+class DeskBookingTest : public DeskFixture {
+protected:
+    QJsonObject CheckInRoom2(int minutes = 90) {
+        return desk->CheckIn(staff, 2, QStringLiteral("ANI O'HARA"), minutes);
+    }
+
+    QString BookingState(qint64 id) {
+        return transaksi
+            .scalar(QStringLiteral("SELECT state FROM desk_booking WHERE id = %1").arg(id))
+            .toString();
+    }
+
+    // Throws at the named steps, as a database that went away there would.
+    static std::function<void(const QString&)> FailAt(QStringList steps) {
+        return [steps](const QString& step) {
+            if (steps.contains(step)) {
+                throw std::runtime_error(("cut off at " + step).toStdString());
+            }
+        };
+    }
+};
+
+TEST_F(DeskBookingTest, CheckInLetsTheConsoleEnterWithTheNewCodeOnly) {
+    const QJsonObject booking = CheckInRoom2(90);
+    const QString code = booking.value("code").toString();
+
+    EXPECT_TRUE(QRegularExpression("^[1-9][0-9]{5}$").match(code).hasMatch()) << code.toStdString();
+    EXPECT_TRUE(ConsoleEnters(code));
+    EXPECT_FALSE(ConsoleEnters("2222"));
+    EXPECT_EQ(CodesOf(2), QStringList{code});
+    EXPECT_TRUE(RoomMayOrder("ROOM 02"));
+    EXPECT_EQ(transaksi.scalar("SELECT orderid FROM kamar WHERE idkamar = 2").toString(),
+              booking.value("bill").toString());
+    // The booking record: the guest, the minutes, and the end of the booked
+    // time that the console's clock counts down to.
+    EXPECT_EQ(songs.rows("SELECT user, durasi, TIMESTAMPDIFF(MINUTE, NOW(), jam) BETWEEN 89 AND 90 "
+                         "FROM room WHERE idroom = 2"),
+              (QList<QStringList>{{"ANI O'HARA", "90", "1"}}));
+    EXPECT_EQ(BookingState(booking.value("booking").toInteger()), "active");
+    EXPECT_EQ(transaksi.rows("SELECT account, action, subject FROM desk_audit"),
+              (QList<QStringList>{{"ratna", "checkin", "ROOM 02"}}));
+}
+
+TEST_F(DeskBookingTest, CheckInRefusesARoomThatIsTakenOrUnknown) {
+    CheckInRoom2();
+    EXPECT_EQ(RefusalCode([&] { CheckInRoom2(); }), "room_busy");
+    // ROOM 01 runs a booking that another program started.
+    EXPECT_EQ(RefusalCode([&] { desk->CheckIn(staff, 1, "X", 60); }), "room_busy");
+    EXPECT_EQ(RefusalCode([&] { desk->CheckIn(staff, 99, "X", 60); }), "room_unknown");
+    auth.exec("DELETE FROM remote WHERE idroom = 1");
+    songs.exec("UPDATE room SET status = 0 WHERE idroom = 1");
+    EXPECT_EQ(RefusalCode([&] { desk->CheckIn(staff, 1, "X", 60); }), "room_no_player");
+    songs.exec("UPDATE room SET status = 1 WHERE idroom = 1");
+    auth.exec(
+        "INSERT INTO remote (kode, idroom, port, channel, ip_address) "
+        "VALUES ('1111', 1, 5001, 'CH1', '127.0.0.1')");
+    EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt(), 1);
+}
+
+TEST_F(DeskBookingTest, ACheckInCutOffAtAnyStepLeavesNothingAGuestCanUseAndIsRepairedAtStart) {
+    struct Case {
+        const char* step;
+        bool roomLive;  // the booking record was written before the cut
+    };
+    const Case cases[] = {{"checkin:booking", false},
+                          {"checkin:code", false},
+                          {"checkin:bill", false},
+                          {"checkin:room", false},
+                          {"checkin:done", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        TearDown();
+        SetUp();
+        // The immediate repair fails too, as when the database is away for good.
+        desk->SetStepHook(FailAt({c.step, "repair"}));
+        EXPECT_THROW(CheckInRoom2(), std::runtime_error);
+        const QStringList codes = CodesOf(2);
+        ASSERT_EQ(codes.size(), 1);
+        EXPECT_EQ(ConsoleEnters(codes[0]), c.roomLive);
+        EXPECT_FALSE(ConsoleEnters("2222"));
+        if (!c.roomLive) {
+            EXPECT_FALSE(songs.scalar("SELECT status FROM room WHERE idroom = 2").toInt());
+        }
+
+        // The desk starts again and finds the booking half-done.
+        desk = NewDesk();
+        const int open = transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt();
+        EXPECT_EQ(desk->RepairAll(), open);
+        if (c.roomLive) {
+            EXPECT_EQ(transaksi.rows("SELECT state FROM desk_booking"),
+                      QList<QStringList>{{"active"}});
+            EXPECT_TRUE(ConsoleEnters(CodesOf(2).value(0)));
+            continue;
+        }
+        EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking WHERE state <> 'abandoned'")
+                      .toInt(),
+                  0);
+        const QString bookedCode =
+            transaksi.scalar("SELECT MAX(code) FROM desk_booking").toString();
+        EXPECT_FALSE(CodesOf(2).contains(bookedCode));
+        EXPECT_FALSE(RoomMayOrder("ROOM 02"));
+        // The room is free again: a new check-in goes through whole.
+        const QString code = CheckInRoom2().value("code").toString();
+        EXPECT_TRUE(ConsoleEnters(code));
+        EXPECT_TRUE(RoomMayOrder("ROOM 02"));
+    }
+}
+
+TEST_F(DeskBookingTest, ACheckInCutOffIsUndoneAtOnceAndCanBeRepeated) {
+    desk->SetStepHook(FailAt({"checkin:room"}));
+    EXPECT_THROW(CheckInRoom2(), std::runtime_error);
+    EXPECT_EQ(transaksi.rows("SELECT state FROM desk_booking"), QList<QStringList>{{"abandoned"}});
+    EXPECT_FALSE(RoomMayOrder("ROOM 02"));
+
+    // Cut off after the booking record: completed by the repair, so it succeeds.
+    desk->SetStepHook(FailAt({"checkin:done"}));
+    const QJsonObject booking = CheckInRoom2();
+    EXPECT_TRUE(ConsoleEnters(booking.value("code").toString()));
+    EXPECT_EQ(BookingState(booking.value("booking").toInteger()), "active");
+}
+
+TEST_F(DeskBookingTest, ExtendMovesTheEndOfTheBookedTime) {
+    const qint64 id = CheckInRoom2(60).value("booking").toInteger();
+    const QJsonObject extended = desk->Extend(staff, id, 30);
+    EXPECT_EQ(extended.value("minutes").toInt(), 90);
+    EXPECT_EQ(songs.rows("SELECT durasi, TIMESTAMPDIFF(MINUTE, NOW(), jam) BETWEEN 89 AND 90 "
+                         "FROM room WHERE idroom = 2"),
+              (QList<QStringList>{{"90", "1"}}));
+    EXPECT_EQ(transaksi.rows(
+                  "SELECT minutes, ends_at = (SELECT jam FROM test_lagu.room WHERE idroom = 2) "
+                  "FROM desk_booking"),
+              (QList<QStringList>{{"90", "1"}}));
+    desk->End(staff, id);
+    EXPECT_EQ(RefusalCode([&] { desk->Extend(staff, id, 30); }), "booking_not_active");
+    EXPECT_EQ(RefusalCode([&] { desk->Extend(staff, id + 1000, 30); }), "booking_unknown");
+}
+
+TEST_F(DeskBookingTest, EndSendsTheRoomToStandbyEmptiesItsPlaylistAndRetiresItsCode) {
+    const QJsonObject booking = CheckInRoom2();
+    const QString code = booking.value("code").toString();
+    songs.exec(
+        "INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) VALUES "
+        "(1, 'ROOM 02', 'K1', 1), (2, 'ROOM 02', 'K2', 2)");
+    const QJsonObject bill = desk->End(staff, booking.value("booking").toInteger());
+
+    EXPECT_EQ(bill.value("bill").toString(), booking.value("bill").toString());
+    EXPECT_EQ(bill.value("state").toString(), "ended");
+    EXPECT_FALSE(ConsoleEnters(code));
+    EXPECT_EQ(auth.rows(QStringLiteral("CALL remote_room('%1')").arg(code)).size(), 0);
+    EXPECT_EQ(CodesOf(2).size(), 1);
+    EXPECT_EQ(songs.rows("SELECT status, players FROM room WHERE idroom = 2"),
+              (QList<QStringList>{{"0", "0"}}));
+    EXPECT_EQ(songs.scalar("SELECT COUNT(*) FROM playlist WHERE namaroom = 'ROOM 02'").toInt(), 0);
+    EXPECT_GT(songs.scalar("SELECT COUNT(*) FROM playlist WHERE namaroom = 'ROOM 01'").toInt(), 0);
+    EXPECT_FALSE(RoomMayOrder("ROOM 02"));
+    EXPECT_EQ(RefusalCode([&] { desk->End(staff, booking.value("booking").toInteger()); }),
+              "booking_ended");
+}
+
+TEST_F(DeskBookingTest, AnEndCutOffAtAnyStepIsFinishedAtStart) {
+    for (const char* step : {"end:room", "end:playlist", "end:code", "end:bill", "end:done"}) {
+        SCOPED_TRACE(step);
+        TearDown();
+        SetUp();
+        const QJsonObject booking = CheckInRoom2();
+        desk->SetStepHook(FailAt({step, "repair"}));
+        EXPECT_THROW(desk->End(staff, booking.value("booking").toInteger()), std::runtime_error);
+        EXPECT_EQ(BookingState(booking.value("booking").toInteger()), "ending");
+
+        desk = NewDesk();
+        EXPECT_EQ(desk->RepairAll(), 1);
+        EXPECT_EQ(BookingState(booking.value("booking").toInteger()), "ended");
+        EXPECT_FALSE(ConsoleEnters(booking.value("code").toString()));
+        EXPECT_FALSE(RoomMayOrder("ROOM 02"));
+        EXPECT_EQ(songs.scalar("SELECT status FROM room WHERE idroom = 2").toInt(), 0);
+    }
+}
+
+TEST_F(DeskBookingTest, TwoDesksEndingOneBookingAtOnceOneWinsTheOtherIsTold) {
+    const qint64 id = CheckInRoom2().value("booking").toInteger();
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            TearDown();
+            SetUp();
+        }
+        const qint64 booking = round == 0 ? id : CheckInRoom2().value("booking").toInteger();
+        std::unique_ptr<DeskService> other = NewDesk();
+        std::barrier start(2);
+        QString outcomes[2];
+        auto end = [&](DeskService& service, QString& outcome) {
+            start.arrive_and_wait();
+            try {
+                service.End(staff, booking);
+                outcome = "ended";
+            } catch (const DeskError& error) {
+                outcome = error.Code();
+            }
+        };
+        std::thread first([&] { end(*desk, outcomes[0]); });
+        std::thread second([&] { end(*other, outcomes[1]); });
+        first.join();
+        second.join();
+        QStringList sorted{outcomes[0], outcomes[1]};
+        sorted.sort();
+        EXPECT_EQ(sorted, QStringList({"booking_ended", "ended"}));
+        EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end'").toInt(),
+                  1);
+    }
+}
+
+TEST_F(DeskBookingTest, TheBillIsTheBookedTimeAtTheRoomsRatePlusEveryOrderLineNotCancelled) {
+    desk->SetRate(staff, 2, 12000050);  // 120000.50 an hour
+    const QJsonObject booking = CheckInRoom2(90);
+    StoreOrder(2, {"MK001x2", "MN001x3"});  // 2 x 45000 + 3 x 12000
+    StoreOrder(2, {"PK001x1"}, 4);          // cancelled
+    StoreOrder(1, {"MK002x1"});             // another room's bill
+    const QJsonObject bill = desk->Bill(booking.value("booking").toInteger());
+
+    EXPECT_EQ(bill.value("hourly_rate").toString(), "120000.50");
+    EXPECT_EQ(bill.value("room_amount").toString(), "180000.75");
+    const QJsonArray lines = bill.value("lines").toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toObject().value("name").toString(), "NASI GORENG SPESIAL");
+    EXPECT_EQ(lines[0].toObject().value("amount").toString(), "90000.00");
+    EXPECT_EQ(lines[1].toObject().value("amount").toString(), "36000.00");
+    EXPECT_EQ(bill.value("total").toString(), "306000.75");
+}
+
+}  // namespace

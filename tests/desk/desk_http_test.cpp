@@ -1,0 +1,271 @@
+// The desk's HTTP side over a real socket on loopback: the session cookie, the
+// guards against cross-site changes, the roles and the checks of every field.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <thread>
+
+#include "desk/deskhttp.h"
+#include "desk/roomprobe.h"
+#include "desk_fixture.h"
+#include "link/timclistener.h"
+#include "support/qt_printers.h"
+
+namespace {
+
+using desktest::DeskFixture;
+
+QJsonObject Json(const httplib::Result& result) {
+    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()
+                  : QJsonObject{};
+}
+
+class DeskHttpTest : public DeskFixture {
+protected:
+    void SetUp() override {
+        DeskFixture::SetUp();
+        server = std::make_unique<DeskHttpServer>(*desk, QStringLiteral(LYRABOX_DESK_WEB_ROOT));
+        port = server->Bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server->Run(); });
+        client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    }
+    void TearDown() override {
+        server->Stop();
+        thread.join();
+        server.reset();
+        DeskFixture::TearDown();
+    }
+
+    // Logs in as a new account of the role, its password changed; keeps the
+    // cookie and the page token for the requests that follow.
+    void LogInAs(const QString& role) {
+        const QString name = role + "-user";
+        const QString once = desk->CreateAccount(staff, name, role);
+        const LoginResult login = desk->Login(name, once);
+        desk->ChangePassword(login.session.account, once, "a long new password");
+        const auto result = Post(
+            "/api/login",
+            R"({"name":")" + name.toStdString() + R"(","password":"a long new password"})", {});
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200) << result->body;
+        const std::string cookie = result->get_header_value("Set-Cookie");
+        EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+        EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+        session = cookie.substr(0, cookie.find(';'));
+        token = Json(result).value("csrf").toString().toStdString();
+    }
+
+    httplib::Headers Own() const {
+        return {{"Cookie", session}, {"X-Desk-Token", token}, {"Origin", Origin()}};
+    }
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    httplib::Result Post(const std::string& path, const std::string& body,
+                         const httplib::Headers& headers, const char* type = "application/json") {
+        return client->Post(path, headers, body, type);
+    }
+    httplib::Result Get(const std::string& path) {
+        return client->Get(path, {{"Cookie", session}});
+    }
+
+    std::unique_ptr<DeskHttpServer> server;
+    int port = 0;
+    std::thread thread;
+    std::unique_ptr<httplib::Client> client;
+    std::string session;
+    std::string token;
+};
+
+TEST_F(DeskHttpTest, AWrongPasswordIsRefusedWithAClearMessage) {
+    desk->CreateAdmin("boss");
+    const auto result = Post("/api/login", R"({"name":"boss","password":"nope"})", {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 401);
+    EXPECT_EQ(Json(result).value("error").toString(), "login_failed");
+    EXPECT_EQ(Json(result).value("message").toString(), "Wrong name or password");
+    EXPECT_TRUE(result->get_header_value("Set-Cookie").empty());
+}
+
+TEST_F(DeskHttpTest, EveryChangeNeedsTheSessionsTokenOurOriginAndJson) {
+    LogInAs("desk");
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        const char* type;
+        int status;
+    };
+    const Case cases[] = {
+        {"no page token", {{"Cookie", session}, {"Origin", Origin()}}, "application/json", 403},
+        {"another token",
+         {{"Cookie", session}, {"X-Desk-Token", std::string(64, 'a')}},
+         "application/json",
+         403},
+        {"another site",
+         {{"Cookie", session}, {"X-Desk-Token", token}, {"Origin", "http://evil.example"}},
+         "application/json",
+         403},
+        {"a cross-site fetch",
+         {{"Cookie", session}, {"X-Desk-Token", token}, {"Sec-Fetch-Site", "cross-site"}},
+         "application/json",
+         403},
+        {"a form", Own(), "application/x-www-form-urlencoded", 403},
+        {"no session", {{"X-Desk-Token", token}}, "application/json", 401},
+        {"all in order", Own(), "application/json", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result =
+            Post("/api/rooms/2/checkin", R"({"guest":"ANI","minutes":60})", c.headers, c.type);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status) << result->body;
+        EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt(),
+                  c.status == 200 ? 1 : 0);
+    }
+}
+
+TEST_F(DeskHttpTest, FieldsAreCheckedBeforeAnythingIsWritten) {
+    LogInAs("desk");
+    struct Case {
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"guest":"","minutes":60})", "guest: required"},
+        {R"({"guest":"   ","minutes":60})", "guest: required"},
+        {R"({"minutes":60})", "guest: required"},
+        {R"({"guest":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","minutes":60})",
+         "guest: at most 60 characters"},
+        {R"({"guest":"ANI\nBUDI","minutes":60})", "guest: no line breaks or control characters"},
+        {R"({"guest":"ANI\u0007","minutes":60})", "guest: no line breaks or control characters"},
+        {R"({"guest":"ANI","minutes":-5})", "minutes: between 1 and 1440"},
+        {R"({"guest":"ANI","minutes":0})", "minutes: between 1 and 1440"},
+        {R"({"guest":"ANI","minutes":1441})", "minutes: between 1 and 1440"},
+        {R"({"guest":"ANI","minutes":1.5})", "minutes: a whole number is needed"},
+        {R"({"guest":"ANI","minutes":"sixty"})", "minutes: a whole number is needed"},
+        {R"({"guest":"ANI"})", "minutes: a whole number is needed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto result = Post("/api/rooms/2/checkin", c.body, Own());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400);
+        EXPECT_EQ(Json(result).value("message").toString(), c.message);
+    }
+    const auto broken = Post("/api/rooms/2/checkin", "{not json", Own());
+    EXPECT_EQ(Json(broken).value("error").toString(), "bad_json");
+    EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt(), 0);
+    EXPECT_EQ(songs.scalar("SELECT status FROM room WHERE idroom = 2").toInt(), 0);
+
+    // 60 characters exactly, quotes and backslashes stored as typed.
+    const std::string guest = std::string(57, 'B') + "'\\\\\\\"";  // ' \\ \" in JSON
+    const auto stored =
+        Post("/api/rooms/2/checkin", R"({"guest":")" + guest + R"(","minutes":"45"})", Own());
+    ASSERT_EQ(stored->status, 200) << stored->body;
+    EXPECT_EQ(songs.scalar("SELECT user FROM room WHERE idroom = 2").toString(),
+              QString::fromStdString(std::string(57, 'B') + "'\\\""));
+}
+
+TEST_F(DeskHttpTest, PricesAndRatesMustBeAmountsAboveZero) {
+    LogInAs("admin");
+    struct Case {
+        const char* price;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("-5")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {"-5", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("0")", 400, "price: must be more than 0"},
+        {R"("12.345")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("99999999999")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("abc")", 400, "price: an amount such as 150000 or 150000.50 is needed"},
+        {R"("18500.5")", 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const auto result = Post(
+            "/api/menu/items",
+            std::string(R"({"id":"TS001","category":1,"name":"ES","available":true,"price":)") +
+                c.price + "}",
+            Own());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status) << result->body;
+        EXPECT_EQ(Json(result).value("message").toString(), c.message);
+    }
+    EXPECT_EQ(transaksi.rows("SELECT CAST(hargajual AS CHAR) FROM menu WHERE idmenu = 'TS001'"),
+              QList<QStringList>{{"18500.50"}});
+    EXPECT_EQ(Post("/api/rooms/2/rate", R"({"rate":"-1"})", Own())->status, 400);
+    EXPECT_EQ(Post("/api/rooms/2/rate", R"({"rate":"95000"})", Own())->status, 200);
+    EXPECT_EQ(
+        transaksi.scalar("SELECT CAST(hourly_rate AS CHAR) FROM desk_room_rate WHERE idroom = 2")
+            .toString(),
+        "95000.00");
+}
+
+TEST_F(DeskHttpTest, EachRoleReachesItsOwnPagesOnly) {
+    LogInAs("kitchen");
+    EXPECT_EQ(Get("/api/orders?station=bar")->status, 200);
+    EXPECT_EQ(Get("/api/board")->status, 403);
+    EXPECT_EQ(Post("/api/rooms/2/checkin", R"({"guest":"ANI","minutes":60})", Own())->status, 403);
+    EXPECT_EQ(Get("/api/orders?station=cellar")->status, 400);
+    EXPECT_EQ(Get("/api/audit")->status, 403);
+    EXPECT_EQ(Get("/api/nothing")->status, 404);
+
+    // A one-time password opens nothing but the change of password.
+    const QString once = desk->CreateAccount(staff, "fresh", "desk");
+    const auto login =
+        Post("/api/login", R"({"name":"fresh","password":")" + once.toStdString() + R"("})", {});
+    session = login->get_header_value("Set-Cookie")
+                  .substr(0, login->get_header_value("Set-Cookie").find(';'));
+    token = Json(login).value("csrf").toString().toStdString();
+    EXPECT_EQ(Json(Get("/api/board")).value("error").toString(), "password_change_required");
+    EXPECT_EQ(Get("/api/session")->status, 200);
+    const auto changed =
+        Post("/api/password",
+             R"({"old":")" + once.toStdString() + R"(","new":"my own long password"})", Own());
+    EXPECT_EQ(changed->status, 200) << changed->body;
+    EXPECT_EQ(Get("/api/board")->status, 200);
+}
+
+TEST_F(DeskHttpTest, TheBoardShowsWhetherEachRoomPlayerAnswers) {
+    // ROOM 02's player answers the link check; ROOM 01's port is shut.
+    TIMCListener player;
+    player.Listen("127.0.0.1:0");
+    std::thread serving([&] {
+        player.Serve([](IMessageData&) {
+            auto reply = TMessageData::Create();
+            reply->SetID(u"38#");
+            reply->Data().WriteUTF8String(u"String", "1#50;40;0;0");
+            return reply;
+        });
+    });
+    TIMCListener closed;
+    closed.Listen("127.0.0.1:0");
+    const int closedPort = closed.Port();
+    closed.Stop();
+    auth.exec(QStringLiteral("UPDATE remote SET port = %1 WHERE idroom = 2;\n"
+                             "UPDATE remote SET port = %2 WHERE idroom = 1")
+                  .arg(player.Port())
+                  .arg(closedPort));
+    {
+        RoomProbe probe(*desk, std::chrono::hours(1), 1000);
+        probe.ProbeAll();
+    }
+    player.Stop();
+    serving.join();
+    auth.exec("UPDATE remote SET port = 5001 WHERE idroom = 1");
+
+    LogInAs("desk");
+    const QJsonObject board = Json(Get("/api/board"));
+    QStringList answers;
+    for (const QJsonValue& room : board.value("rooms").toArray()) {
+        answers << room.toObject().value("name").toString() + "=" +
+                       (room.toObject().value("player_answers").toBool() ? "yes" : "no");
+    }
+    EXPECT_EQ(answers, QStringList({"ROOM 01=no", "ROOM 02=yes"}));
+}
+
+}  // namespace
