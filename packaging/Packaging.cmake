@@ -1,6 +1,8 @@
 # The Debian packages: `cpack` in a build tree makes the console tablet's
-# lyrabox_<version>_<arch>.deb (component "lyrabox") and the playback PC's
-# lyrabox-player_<version>_<arch>.deb (component "player", player/Packaging.cmake).
+# lyrabox_<version>_<arch>.deb (component "lyrabox"), the playback PC's
+# lyrabox-player_<version>_<arch>.deb (component "player", player/Packaging.cmake)
+# and the venue server's lyrabox-server_<version>_<arch>.deb (component "server",
+# server/Packaging.cmake).
 # Layout on the tablet:
 #
 #   /usr/bin/lyrabox, /usr/bin/roomplayer-sim
@@ -45,7 +47,7 @@ file(WRITE ${LYRABOX_PACKAGE_STAGE}/conffiles "/etc/lyrabox/setting.ini\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL lyrabox player)
+set(CPACK_COMPONENTS_ALL lyrabox player server)
 set(CPACK_PACKAGE_NAME lyrabox)
 set(CPACK_DEBIAN_LYRABOX_PACKAGE_NAME lyrabox)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.${LYRABOX_BUILD_NUMBER}")
@@ -94,6 +96,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${LYRABOX_PACKAGING_DIR}/prerm
     ${LYRABOX_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The player's package overrides the console's fields above where they differ.
+# The player's and the server's packages override the console's fields above
+# where they differ.
 include(${LYRABOX_PACKAGING_DIR}/player/Packaging.cmake)
+include(${LYRABOX_PACKAGING_DIR}/server/Packaging.cmake)
 include(CPack)

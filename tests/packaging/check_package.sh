@@ -22,14 +22,17 @@ if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.
     echo "FAIL: cpack did not make the package" >&2
     exit 1
 fi
-# One run makes both packages: the console tablet's and the playback PC's.
+# One run makes the three packages: the console tablet's, the playback PC's
+# and the venue server's.
 mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' -printf '%f\n' | LC_ALL=C sort)
-if [ ${#debs[@]} -ne 2 ] || [[ ${debs[0]} != lyrabox-player_*.deb ]] || [[ ${debs[1]} != lyrabox_*.deb ]]; then
-    echo "FAIL: expected lyrabox_*.deb and lyrabox-player_*.deb, found: ${debs[*]}" >&2
+if [ ${#debs[@]} -ne 3 ] || [[ ${debs[0]} != lyrabox-player_*.deb ]] ||
+    [[ ${debs[1]} != lyrabox-server_*.deb ]] || [[ ${debs[2]} != lyrabox_*.deb ]]; then
+    echo "FAIL: expected lyrabox_*.deb, lyrabox-player_*.deb and lyrabox-server_*.deb, found: ${debs[*]}" >&2
     exit 1
 fi
-deb=$work/out/${debs[1]}
+deb=$work/out/${debs[2]}
 player_deb=$work/out/${debs[0]}
+server_deb=$work/out/${debs[1]}
 
 # --- control fields -------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -163,4 +166,6 @@ else
     echo "$(basename "$deb"): control fields, scripts and contents as expected"
 fi
 "$(dirname "${BASH_SOURCE[0]}")/check_player_package.sh" "$player_deb" "$deb" || failures=$((failures + 1))
+"$(dirname "${BASH_SOURCE[0]}")/check_server_package.sh" "$server_deb" "$deb" "$source_dir" ||
+    failures=$((failures + 1))
 [ "$failures" -eq 0 ]
