@@ -96,6 +96,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${LYRABOX_PACKAGING_DIR}/prerm
     ${LYRABOX_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A venue's packages carry the venue's accounts and default host, never the
+# demo's: cpack refuses them unless told they are demo packages.
+include(${PROJECT_SOURCE_DIR}/cmake/DemoValues.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${LYRABOX_PACKAGING_DIR}/venue-check.cmake)
 # The player's and the server's packages override the console's fields above
 # where they differ.
 include(${LYRABOX_PACKAGING_DIR}/player/Packaging.cmake)

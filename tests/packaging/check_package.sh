@@ -17,7 +17,19 @@ fail() {
     failures=$((failures + 1))
 }
 
-if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+# This build carries the demo's accounts: cpack refuses it as a venue's packages
+# and makes it as demo packages.
+if cpack --config "$build_dir/CPackConfig.cmake" -B "$work/refused" >"$work/cpack.log" 2>&1; then
+    echo "FAIL: cpack packaged the demo's database accounts as a venue's packages" >&2
+    exit 1
+fi
+tr -s ' \n' '  ' <"$work/cpack.log" | grep -q "refusing to package a build with the consoles' demo database account" || {
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack's refusal does not name the demo account" >&2
+    exit 1
+}
+if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" -D CPACK_LYRABOX_DEMO_PACKAGES=ON \
+    >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
     echo "FAIL: cpack did not make the package" >&2
     exit 1

@@ -79,7 +79,8 @@ sed -n "$setup,${enable}p" "$postinst" | grep -qE '^[[:space:]]*exit [1-9]' ||
     fail "postinst goes on to the desk after a failed set-up"
 grep -q 'systemctl stop lyrabox-desk.service' "$work/control/prerm" || fail "prerm does not stop the desk"
 # The venue's databases and dumps survive a purge.
-! grep -qE 'DROP|mariadb|/var/backups' "$work/control/postrm" || fail "postrm touches the venue's databases"
+grep -v '^[[:space:]]*#' "$work/control/postrm" | grep -qE 'DROP|mariadb|/var/backups' &&
+    fail "postrm touches the venue's databases"
 
 # --- contents -------------------------------------------------------------
 dpkg-deb -c "$deb" >"$work/contents"
