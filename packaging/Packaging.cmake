@@ -5,7 +5,7 @@
 # server/Packaging.cmake).
 # Layout on the tablet:
 #
-#   /usr/bin/lyrabox, /usr/bin/roomplayer-sim
+#   /usr/bin/lyrabox
 #   /etc/lyrabox/setting.ini             the venue's settings (a conffile)
 #   /usr/share/lyrabox/gambar/           default skin, loading picture, artwork
 #   /var/lib/lyrabox/                    the program folder, the console's working directory:
@@ -23,7 +23,9 @@ set(LYRABOX_PROGRAM_FOLDER var/lib/lyrabox)
 # Every install rule below without a component of its own is the console's.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME lyrabox)
 
-install(TARGETS lyrabox roomplayer-sim RUNTIME DESTINATION usr/bin)
+# The room-player simulator is a playback PC's tool: it ships with the
+# player's package, not on the tablets.
+install(TARGETS lyrabox RUNTIME DESTINATION usr/bin)
 
 install(FILES ${LYRABOX_PACKAGING_DIR}/setting.ini DESTINATION etc/lyrabox)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/gambar/ DESTINATION usr/share/lyrabox/gambar)
@@ -58,8 +60,8 @@ set(CPACK_COMPONENT_LYRABOX_DESCRIPTION
     "lyrabox is the console that stands in one karaoke room of a venue: guests\n"
     "search the song catalogue, fill the room's playlist, control the room's\n"
     "player and order food and drinks. The package holds the console, its\n"
-    "default skin, an example setting.ini, the room-player simulator and a\n"
-    "systemd unit that runs the console as the tablet's kiosk on tty1.")
+    "default skin, an example setting.ini and a systemd unit that runs the\n"
+    "console as the tablet's kiosk on tty1.")
 string(JOIN "" CPACK_COMPONENT_LYRABOX_DESCRIPTION ${CPACK_COMPONENT_LYRABOX_DESCRIPTION})
 # Installed at the root, not under /usr/local: the layout above is absolute.
 set(CPACK_PACKAGING_INSTALL_PREFIX /)

@@ -107,7 +107,7 @@ awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print path }' \
     "$work/contents" | sed 's:/$::' >"$work/paths"
 mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
 
-for executable in usr/bin/lyrabox usr/bin/roomplayer-sim usr/lib/lyrabox/kiosk-session; do
+for executable in usr/bin/lyrabox usr/lib/lyrabox/kiosk-session; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||
         fail "$executable missing or not executable (mode '$(mode_of "$executable")')"
 done
@@ -127,7 +127,7 @@ done < <(cd "$source_dir/assets/gambar" && find . -type f | sed 's:^\./::' | sor
 # Nothing else: no headers, static libraries, test programs or /usr/local.
 while IFS= read -r path; do
     case "$path" in
-        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox | ./usr/bin/roomplayer-sim) ;;
+        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox) ;;
         ./etc | ./etc/lyrabox | ./etc/lyrabox/setting.ini) ;;
         ./usr/share | ./usr/share/lyrabox | ./usr/share/lyrabox/gambar | ./usr/share/lyrabox/gambar/*) ;;
         ./usr/share/doc | ./usr/share/doc/lyrabox | ./usr/share/doc/lyrabox/*) ;;
