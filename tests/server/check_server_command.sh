@@ -89,7 +89,7 @@ as() {
         ${database:+--database="$database"} -N -e "$statement" >/dev/null 2>"$work/as.err"
 }
 latest_version() {
-    find "$source_dir/db/migrations" -name '[0-9][0-9][0-9][0-9]_*.sql' -printf '%f\n' |
+    find "${LYRABOX_MIGRATIONS_DIR:-$source_dir/db/migrations}" -name '[0-9][0-9][0-9][0-9]_*.sql' -printf '%f\n' |
         sort | tail -n 1 | cut -c1-4 | sed 's/^0*//' | grep . || echo 0
 }
 schema_version() { root -N -e "SELECT COALESCE(MAX(version), 0) FROM venue_transaksi.schema_version"; }
@@ -197,6 +197,9 @@ grep -q 'restored from .*as they were' "$work/err" || fail "the failure does not
 }
 
 # --- 4. an upgrade from version 0 (the base schema with data) keeps every row -----
+# With the migrations of this version and one that changes a table of rows.
+rm "$migrations/9002_songs_broken.sql"
+export LYRABOX_MIGRATIONS_DIR=$migrations
 root -e "DROP DATABASE venue_lagu; DROP DATABASE authentification; DROP DATABASE venue_transaksi;"
 for pair in venue_lagu:songs.sql authentification:authentification.sql venue_transaksi:transaksi.sql; do
     database=${pair%%:*}
@@ -222,6 +225,7 @@ rows_of_version_0() {
 }
 version_0_rows=$(rows_of_version_0)
 [ "$(wc -l <<<"$version_0_rows")" -gt 400 ] || fail "version 0 holds too few rows to tell"
+[ "$(latest_version)" -ge 9001 ] || fail "the upgrade has no migration to apply"
 server setup || fail "the upgrade from version 0 failed: $(cat "$work/err")"
 [ "$(schema_version)" = "$(latest_version)" ] || fail "the upgrade left version '$(schema_version)'"
 after_rows=$(rows_of_version_0)
@@ -229,6 +233,8 @@ after_rows=$(rows_of_version_0)
     fail "the upgrade from version 0 lost or changed rows"
     diff <(echo "$version_0_rows") <(echo "$after_rows") | head -n 20 >&2
 }
+[ "$(root -N venue_transaksi -e "SELECT COUNT(*) FROM kamar WHERE lantai = 2")" = 3 ] ||
+    fail "the upgrade's migration did not run on the rooms"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of lyrabox-server failed" >&2
