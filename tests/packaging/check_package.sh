@@ -8,14 +8,8 @@ set -uo pipefail
 
 build_dir=$1
 source_dir=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/packaging/package_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 
 # This build carries the demo's accounts: cpack refuses it as a venue's packages
 # and makes it as demo packages.
@@ -47,9 +41,6 @@ player_deb=$work/out/${debs[0]}
 server_deb=$work/out/${debs[1]}
 
 # --- control fields -------------------------------------------------------
-field() { dpkg-deb -f "$deb" "$1"; }
-# The package names of a relation field, one a line, without versions.
-relation_names() { field "$1" | sed -e 's/([^)]*)//g' | tr -d ' \t' | tr ',|' '\n' | grep -v '^$'; }
 
 [ "$(field Package)" = lyrabox ] || fail "Package is '$(field Package)'"
 [ -n "$(field Version)" ] || fail "no Version"
@@ -101,11 +92,7 @@ grep -q 'chown lyrabox:lyrabox /var/lib/lyrabox/log' "$work/control/postinst" ||
     fail "postinst does not give the log folder to the lyrabox account"
 
 # --- contents -------------------------------------------------------------
-dpkg-deb -c "$deb" >"$work/contents"
-# "./path" or "./path -> target" for every entry, and its mode.
-awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print path }' \
-    "$work/contents" | sed 's:/$::' >"$work/paths"
-mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
+list_contents
 
 for executable in usr/bin/lyrabox usr/lib/lyrabox/kiosk-session; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||

@@ -10,18 +10,10 @@ set -uo pipefail
 deb=$1
 console_deb=$2
 source_dir=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/packaging/package_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 
 # --- control fields -------------------------------------------------------
-field() { dpkg-deb -f "$deb" "$1"; }
-relation_names() { field "$1" | sed -e 's/([^)]*)//g' | tr -d ' \t' | tr ',|' '\n' | grep -v '^$'; }
 
 [ "$(field Package)" = lyrabox-server ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$(dpkg-deb -f "$console_deb" Version)" ] ||
@@ -83,10 +75,7 @@ grep -v '^[[:space:]]*#' "$work/control/postrm" | grep -qE 'DROP|mariadb|/var/ba
     fail "postrm touches the venue's databases"
 
 # --- contents -------------------------------------------------------------
-dpkg-deb -c "$deb" >"$work/contents"
-awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print path }' \
-    "$work/contents" | sed 's:/$::' >"$work/paths"
-mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
+list_contents
 share=usr/share/lyrabox-server
 for executable in usr/sbin/lyrabox-server $share/db/migrate.sh $share/db/grant.sh; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||
