@@ -236,6 +236,15 @@ after_rows=$(rows_of_version_0)
 [ "$(root -N venue_transaksi -e "SELECT COUNT(*) FROM kamar WHERE lantai = 2")" = 3 ] ||
     fail "the upgrade's migration did not run on the rooms"
 
+# --- 5. the venue's own console account replaces the built-in one -----------------
+printf 'User=venue_console\r\nPassword=Venue-Own.Password-1\r\n' >"$work/console-account"
+LYRABOX_CONSOLE_ACCOUNT=$work/console-account server setup ||
+    fail "setup with the venue's console account failed: $(cat "$work/err")"
+as venue_console Venue-Own.Password-1 venue_lagu "CALL ViewKategori()" ||
+    fail "the venue's console account cannot list the song groups: $(cat "$work/as.err")"
+as "$LYRABOX_DB_USER" "$LYRABOX_DB_PASSWORD" venue_lagu "CALL ViewKategori()" &&
+    fail "the built-in console account still enters beside the venue's own"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of lyrabox-server failed" >&2
     exit 1
