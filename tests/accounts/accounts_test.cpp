@@ -285,6 +285,8 @@ TEST_F(PlayerAccountTest, WhatThePlayerNeverRunsIsRefused) {
     for (const QString& statement : {
              QStringLiteral("INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) "
                             "VALUES (9, 'ROOM 01', 'X', 1)"),
+             // Only the columns it plays from: not the entry keys the consoles chose.
+             QStringLiteral("SELECT * FROM playlist"),
              QStringLiteral("UPDATE playlist SET idplaylist = 0"),
              QStringLiteral("UPDATE lagu SET jumlahputar = 0"),
              QStringLiteral("SELECT nama, email, telp FROM requestlagu"),
