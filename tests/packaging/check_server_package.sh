@@ -74,6 +74,47 @@ grep -q 'systemctl stop lyrabox-desk.service' "$work/control/prerm" || fail "pre
 grep -v '^[[:space:]]*#' "$work/control/postrm" | grep -qE 'DROP|mariadb|/var/backups' &&
     fail "postrm touches the venue's databases"
 
+# --- what postinst does ----------------------------------------------------
+# The packaged postinst run with stand-ins that log their arguments, one call
+# a line, in $work/calls: the set-up ends as SETUP_STATUS says.
+stubs=$work/bin
+mkdir -p "$stubs" "$work/run-systemd"
+for name in adduser systemctl deb-systemd-helper; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$name" "$work/calls" >"$stubs/$name"
+done
+printf '#!/bin/sh\necho "lyrabox-server $*" >>"%s"\nexit "$SETUP_STATUS"\n' "$work/calls" >"$stubs/lyrabox-server"
+printf '#!/bin/sh\necho "lyrabox-desk $*" >>"%s"\necho Pw-One.Time-123\n' "$work/calls" >"$stubs/lyrabox-desk"
+printf '#!/bin/sh\nexit 0\n' >"$stubs/getent"
+chmod +x "$stubs"/*
+sed -e "s|/usr/sbin/lyrabox-server|$stubs/lyrabox-server|; s|/usr/bin/lyrabox-desk|$stubs/lyrabox-desk|g" \
+    -e "s|/root/lyrabox-desk-admin.txt|$work/root/admin.txt|; s|/var/lib/lyrabox-server|$work/state|" \
+    -e "s|/run/systemd/system|$work/run-systemd|g" "$postinst" >"$work/postinst"
+mkdir -p "$work/root"
+configure() {
+    : >"$work/calls"
+    SETUP_STATUS=$1 PATH="$stubs:$PATH" sh "$work/postinst" configure "${2:-}" >"$work/postinst.out" 2>&1
+}
+calls() { grep -E "^(lyrabox-|deb-systemd-helper enable|systemctl restart)" "$work/calls" | cut -d' ' -f1-3; }
+# MariaDB not answering: nothing more, and the package is configured.
+configure 3 || fail "postinst fails when MariaDB does not answer yet"
+[ "$(calls)" = "lyrabox-server setup" ] || fail "without MariaDB postinst runs: $(calls | tr '\n' ',')"
+# A failed set-up: the package says so and the desk stays off.
+configure 1 && fail "postinst succeeds after a failed set-up"
+[ "$(calls)" = "lyrabox-server setup" ] || fail "after a failed set-up postinst runs: $(calls | tr '\n' ',')"
+# The first install: set-up, the administrator, then the desk.
+configure 0 || fail "postinst failed: $(cat "$work/postinst.out")"
+expected=$(printf '%s\n' "lyrabox-server setup" "lyrabox-desk --settings /etc/lyrabox/desk.ini" \
+    "deb-systemd-helper enable lyrabox-desk.service" "systemctl restart lyrabox-desk.service")
+[ "$(calls)" = "$expected" ] || fail "the first install runs: $(calls | tr '\n' ',')"
+grep -q 'create-admin admin' "$work/calls" || fail "postinst does not create the admin"
+[ "$(stat -c %a "$work/root/admin.txt" 2>/dev/null)" = 600 ] && grep -q 'Pw-One.Time-123' "$work/root/admin.txt" ||
+    fail "the one-time password is not in a root-only file"
+grep -q 'Pw-One.Time-123' "$work/postinst.out" || fail "the one-time password is not printed"
+# An upgrade: no second administrator.
+configure 0 1.0.0.0 || fail "postinst of an upgrade failed: $(cat "$work/postinst.out")"
+grep -q 'create-admin' "$work/calls" && fail "an upgrade makes the administrator again"
+grep -q 'systemctl restart lyrabox-desk.service' "$work/calls" || fail "an upgrade does not restart the desk"
+
 # --- contents -------------------------------------------------------------
 list_contents
 share=usr/share/lyrabox-server
