@@ -244,6 +244,15 @@ as venue_console Venue-Own.Password-1 venue_lagu "CALL ViewKategori()" ||
     fail "the venue's console account cannot list the song groups: $(cat "$work/as.err")"
 as "$LYRABOX_DB_USER" "$LYRABOX_DB_PASSWORD" venue_lagu "CALL ViewKategori()" &&
     fail "the built-in console account still enters beside the venue's own"
+# Accounts tied to other hosts enter from those alone.
+LYRABOX_CONSOLE_ACCOUNT=$work/console-account LYRABOX_SERVER_HOSTS="127.0.0.1 10.20.0.%" server setup ||
+    fail "setup with other hosts failed: $(cat "$work/err")"
+hosts_of() { root -N -e "SELECT GROUP_CONCAT(host ORDER BY host) FROM mysql.user WHERE user = '$1'"; }
+[ "$(hosts_of "$LYRABOX_PLAYER_DB_USER")" = "10.20.0.%,127.0.0.1" ] ||
+    fail "the room players' account is at $(hosts_of "$LYRABOX_PLAYER_DB_USER")"
+[ "$(hosts_of venue_console)" = "10.20.0.%,127.0.0.1" ] || fail "the consoles' account is at $(hosts_of venue_console)"
+[ "$(hosts_of "$LYRABOX_DB_USER")" = NULL ] || fail "the built-in console account is at $(hosts_of "$LYRABOX_DB_USER")"
+[ "$(hosts_of "$desk_user")" = "127.0.0.1,localhost" ] || fail "the desk's account is at $(hosts_of "$desk_user")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of lyrabox-server failed" >&2
