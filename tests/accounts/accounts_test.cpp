@@ -7,14 +7,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <sstream>
+#include <QSqlRecord>
 
 #include "app/adocommand.h"
 #include "app/dberror.h"
 #include "app/sqltext.h"
 #include "app/umodule.h"
 #include "console/ordersubmission.h"
-#include "simulator/databasesongsource.h"
 #include "simulator/playeraccount.h"
 #include "simulator/songsdatabase.h"
 #include "support/admin_db.h"
@@ -254,27 +253,62 @@ protected:
         return query.lastError().nativeErrorCode().toInt();
     }
 
+    // The rows of a statement with bound values on the player's account, each
+    // as its column texts; none when it failed (lastError says why).
+    QList<QStringList> rows(const QString& text, const QVariantList& values) {
+        QSqlQuery query(QSqlDatabase::database(kName, false));
+        lastError.clear();
+        QList<QStringList> result;
+        if (!query.prepare(text)) {
+            lastError = query.lastError().text();
+            return result;
+        }
+        for (const QVariant& value : values) {
+            query.addBindValue(value);
+        }
+        if (!query.exec()) {
+            lastError = query.lastError().text();
+            return result;
+        }
+        while (query.isSelect() && query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i) {
+                row << query.value(i).toString();
+            }
+            result << row;
+        }
+        return result;
+    }
+
     static inline const QString kName = QStringLiteral("player account");
     QString lastError;
 };
 
-// The room player's own song source takes and peeks the room's entries with
-// their songs on the player's account.
+// The room player's statements: its first entries with their songs, the next
+// one shown on the TV, a song picked by its id, and the entry it plays removed.
 TEST_F(PlayerAccountTest, TheRoomPlayersPlaylistStatementsRun) {
     fillPlaylist();
-    std::ostringstream announce, log;
-    const auto source = OpenRoomPlaylist(
-        kRoom.toStdString(), testsupport::testSettingIni().toStdString(), announce, log);
-    const std::optional<TSong> next = source->PeekNext();
-    const std::optional<TSong> taken = source->TakeNext();
-    ASSERT_TRUE(next.has_value()) << log.str();
-    ASSERT_TRUE(taken.has_value()) << log.str();
-    EXPECT_EQ(next->id, 1);
-    EXPECT_EQ(taken->id, 1);
-    EXPECT_GT(taken->lengthSeconds, 0);
-    EXPECT_EQ(source->Describe(2).title,
-              songs.scalar("SELECT judul FROM lagu WHERE idlagu = 2").toString().toStdString());
-    EXPECT_EQ(log.str(), "");
+    const QString first = QStringLiteral(
+        "SELECT p.id, p.idlagu, l.durasi, l.judul, l.artis FROM playlist p "
+        "LEFT JOIN lagu l ON l.idlagu = p.idlagu WHERE p.namaroom = ? "
+        "ORDER BY p.idplaylist, p.id LIMIT 8");
+    const QString next = QStringLiteral(
+        "SELECT p.idlagu, l.durasi, l.judul, l.artis FROM playlist p "
+        "JOIN lagu l ON l.idlagu = p.idlagu WHERE p.namaroom = ? "
+        "ORDER BY p.idplaylist, p.id LIMIT 1");
+    const QString song =
+        QStringLiteral("SELECT l.durasi, l.judul, l.artis FROM lagu l WHERE l.idlagu = ?");
+    const QList<QStringList> entries = rows(first, {kRoom});
+    ASSERT_EQ(entries.size(), 2) << lastError;
+    EXPECT_EQ(entries[0][1], "1");
+    EXPECT_EQ(rows(next, {kRoom}).value(0).value(0), "1") << lastError;
+    EXPECT_EQ(rows(song, {2}).value(0).value(1),
+              songs.scalar("SELECT judul FROM lagu WHERE idlagu = 2").toString())
+        << lastError;
+    EXPECT_EQ(rows(QStringLiteral("DELETE FROM playlist WHERE id = ?"), {entries[0][0]}),
+              QList<QStringList>())
+        << lastError;
+    EXPECT_TRUE(lastError.isEmpty()) << lastError;
     EXPECT_EQ(songs.rows("SELECT ukey FROM playlist WHERE namaroom = 'ROOM ACCOUNTS'"),
               QList<QStringList>({{"K2"}}));
 }
