@@ -1,6 +1,8 @@
 #include "app/umodule.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <tuple>
 
 #include "app/buildconfig.h"
@@ -38,7 +40,10 @@ void WarnOfSuspectName(const QString& section, const QString& key, const QString
 
 }  // namespace
 
-Tfmodule::Tfmodule(QObject* parent) : QObject(parent) {
+Tfmodule::Tfmodule(QObject* parent) : Tfmodule(kAccountFile, parent) {}
+
+Tfmodule::Tfmodule(QString accountFile, QObject* parent)
+    : QObject(parent), accountFile_(std::move(accountFile)) {
     setObjectName(QStringLiteral("fmodule"));
     AdoConn.SetConnectionStringSource([this] { return SongsConnectionString(); });
     AdoAuthen.SetConnectionStringSource([this] { return AuthenConnectionString(); });
@@ -50,6 +55,7 @@ void Tfmodule::DataModuleCreate() {
     PullPath = ProgramFolder();
     UserDBLagu = UserTransaksi = QString::fromLatin1(buildconfig::kDatabaseUser);
     PassDBLagu = PassTransaksi = QString::fromLatin1(buildconfig::kDatabasePassword);
+    ReadAccountFile();
 
     const TIniFile ini(PullPath + QStringLiteral("setting.ini"));
     const QString defaultHost = QString::fromLatin1(buildconfig::kDefaultHost);
@@ -73,6 +79,50 @@ void Tfmodule::DataModuleCreate() {
           std::tuple{transaksi, QStringLiteral("DatabaseTransaksi"), DatabaseTransaksi}}) {
         WarnOfSuspectName(section, key, value);
     }
+}
+
+void Tfmodule::ReadAccountFile() {
+    const QFileInfo info(accountFile_);
+    if (!info.exists()) {
+        return;
+    }
+    const QByteArray path = accountFile_.toLocal8Bit();
+    QFile file(accountFile_);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning(
+            "lyrabox: %s cannot be read by this account; the built-in database account is used",
+            path.constData());
+        return;
+    }
+    QString user;
+    QString password;
+    // At most a few lines: a file of another kind is not read whole.
+    for (int line = 0; line < 16 && !file.atEnd(); ++line) {
+        const QString text = QString::fromUtf8(file.readLine(1024)).trimmed();
+        if (text.startsWith(QLatin1String("User="))) {
+            user = text.mid(5);
+        } else if (text.startsWith(QLatin1String("Password="))) {
+            password = text.mid(9);
+        }
+    }
+    // The connection string separates its values with ";".
+    const auto usable = [](const QString& value) {
+        return !value.isEmpty() && !value.contains(QLatin1Char(';'));
+    };
+    if (!usable(user) || !usable(password)) {
+        qWarning(
+            "lyrabox: %s holds no \"User=\" and \"Password=\" line without a \";\"; the built-in "
+            "database account is used",
+            path.constData());
+        return;
+    }
+    if (info.permissions() & QFileDevice::ReadOther) {
+        qWarning(
+            "lyrabox: %s is readable by every account of this tablet; make it 0640 root:lyrabox",
+            path.constData());
+    }
+    UserDBLagu = UserTransaksi = user;
+    PassDBLagu = PassTransaksi = password;
 }
 
 QString Tfmodule::SongsConnectionString() const {

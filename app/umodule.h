@@ -12,7 +12,14 @@ class Tfmodule : public QObject {
     Q_OBJECT
 
 public:
+    // The venue's own account for the console: two lines, "User=NAME" and
+    // "Password=SECRET", in a root-owned file that only the kiosk's account
+    // may read. When it is there it wins over the built-in account.
+    static inline const QString kAccountFile = QStringLiteral("/etc/lyrabox/account");
+
     explicit Tfmodule(QObject* parent = nullptr);
+    // The same with the account taken from another file (tests).
+    explicit Tfmodule(QString accountFile, QObject* parent = nullptr);
 
     // Reads the settings; run once, by the constructor.
     void DataModuleCreate();
@@ -49,6 +56,11 @@ public:
 
 private:
     static void Connect(TAdoConnection& connection, const QString& connectionString);
+    // Puts the account of accountFile_ into the four account fields when the
+    // file holds one; says in the journal why it does not.
+    void ReadAccountFile();
+
+    QString accountFile_;
 };
 
 extern Tfmodule* fmodule;

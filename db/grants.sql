@@ -11,19 +11,34 @@
 -- the accounts that are being made; db/grant.sh revokes everything an account
 -- had before, so that a grant removed here is removed on the server too.
 
--- The console (the tablets).
-GRANT EXECUTE ON @SONGS@.* TO @CONSOLE@;
-GRANT EXECUTE ON @AUTH@.* TO @CONSOLE@;
-GRANT EXECUTE ON @TRANSAKSI@.* TO @CONSOLE@;
-GRANT SELECT, INSERT, UPDATE, DELETE ON @SONGS@.playlist TO @CONSOLE@;
-GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.kamar TO @CONSOLE@;
-GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.torder_room TO @CONSOLE@;
-GRANT SELECT, INSERT, UPDATE, DELETE ON @TRANSAKSI@.torderroom_rinci TO @CONSOLE@;
+-- The console (the tablets). Every procedure it calls, by name: the helpers
+-- behind them (the search's, the catalogue rebuild) stay out of its reach. On
+-- the tables only the statements and columns it runs: a playlist entry put
+-- first (UPDATE of the position, found by room and entry key), the room check
+-- and the order number before an order, and the order's head and lines.
+GRANT EXECUTE ON PROCEDURE @SONGS@.ViewKategori TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.CariJudulArtis TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.ListPlayList TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.SavePlaylist TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.DeleteLaguPlaylist TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.GantiUrutanPlaylist TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.SelectLaguView TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.CekRoom_id TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @SONGS@.SimpanRequestLagu TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @AUTH@.remote_room TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @TRANSAKSI@.Caller TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @TRANSAKSI@.ViewCategoryMenu TO @CONSOLE@;
+GRANT EXECUTE ON PROCEDURE @TRANSAKSI@.ViewItemMenu TO @CONSOLE@;
+GRANT SELECT (namaroom, ukey, idplaylist), UPDATE (idplaylist) ON @SONGS@.playlist TO @CONSOLE@;
+GRANT SELECT (idkamar, namakamar, orderid, jual, statuschekin) ON @TRANSAKSI@.kamar TO @CONSOLE@;
+GRANT SELECT (co), INSERT (co, idroom, jamorder, catatan, status) ON @TRANSAKSI@.torder_room TO @CONSOLE@;
+GRANT INSERT (co, idmenu, qty, idorder, catatan) ON @TRANSAKSI@.torderroom_rinci TO @CONSOLE@;
 
--- The room players (the playback PCs): they read the room playlist and the songs'
--- titles, artists and lengths, and remove the entries they play.
-GRANT SELECT ON @SONGS@.lagu TO @PLAYER@;
-GRANT SELECT, DELETE ON @SONGS@.playlist TO @PLAYER@;
+-- The room players (the playback PCs): they read the room's first playlist
+-- entries with their songs' lengths, titles and artists, and remove the entry
+-- they play by its id. MariaDB grants DELETE only on a whole table.
+GRANT SELECT (id, idplaylist, namaroom, idlagu), DELETE ON @SONGS@.playlist TO @PLAYER@;
+GRANT SELECT (idlagu, durasi, judul, artis) ON @SONGS@.lagu TO @PLAYER@;
 
 -- The desk (the venue's server).
 -- Booking records: the room board reads them, check-in, extend and end write them.

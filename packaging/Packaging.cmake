@@ -1,9 +1,11 @@
 # The Debian packages: `cpack` in a build tree makes the console tablet's
-# lyrabox_<version>_<arch>.deb (component "lyrabox") and the playback PC's
-# lyrabox-player_<version>_<arch>.deb (component "player", player/Packaging.cmake).
+# lyrabox_<version>_<arch>.deb (component "lyrabox"), the playback PC's
+# lyrabox-player_<version>_<arch>.deb (component "player", player/Packaging.cmake)
+# and the venue server's lyrabox-server_<version>_<arch>.deb (component "server",
+# server/Packaging.cmake).
 # Layout on the tablet:
 #
-#   /usr/bin/lyrabox, /usr/bin/roomplayer-sim
+#   /usr/bin/lyrabox
 #   /etc/lyrabox/setting.ini             the venue's settings (a conffile)
 #   /usr/share/lyrabox/gambar/           default skin, loading picture, artwork
 #   /var/lib/lyrabox/                    the program folder, the console's working directory:
@@ -21,7 +23,9 @@ set(LYRABOX_PROGRAM_FOLDER var/lib/lyrabox)
 # Every install rule below without a component of its own is the console's.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME lyrabox)
 
-install(TARGETS lyrabox roomplayer-sim RUNTIME DESTINATION usr/bin)
+# The room-player simulator is a playback PC's tool: it ships with the
+# player's package, not on the tablets.
+install(TARGETS lyrabox RUNTIME DESTINATION usr/bin)
 
 install(FILES ${LYRABOX_PACKAGING_DIR}/setting.ini DESTINATION etc/lyrabox)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/gambar/ DESTINATION usr/share/lyrabox/gambar)
@@ -45,7 +49,7 @@ file(WRITE ${LYRABOX_PACKAGE_STAGE}/conffiles "/etc/lyrabox/setting.ini\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL lyrabox player)
+set(CPACK_COMPONENTS_ALL lyrabox player server)
 set(CPACK_PACKAGE_NAME lyrabox)
 set(CPACK_DEBIAN_LYRABOX_PACKAGE_NAME lyrabox)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.${LYRABOX_BUILD_NUMBER}")
@@ -56,8 +60,8 @@ set(CPACK_COMPONENT_LYRABOX_DESCRIPTION
     "lyrabox is the console that stands in one karaoke room of a venue: guests\n"
     "search the song catalogue, fill the room's playlist, control the room's\n"
     "player and order food and drinks. The package holds the console, its\n"
-    "default skin, an example setting.ini, the room-player simulator and a\n"
-    "systemd unit that runs the console as the tablet's kiosk on tty1.")
+    "default skin, an example setting.ini and a systemd unit that runs the\n"
+    "console as the tablet's kiosk on tty1.")
 string(JOIN "" CPACK_COMPONENT_LYRABOX_DESCRIPTION ${CPACK_COMPONENT_LYRABOX_DESCRIPTION})
 # Installed at the root, not under /usr/local: the layout above is absolute.
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
@@ -94,6 +98,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${LYRABOX_PACKAGING_DIR}/prerm
     ${LYRABOX_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The player's package overrides the console's fields above where they differ.
+# A venue's packages carry the venue's accounts and default host, never the
+# demo's: cpack refuses them unless told they are demo packages.
+include(${PROJECT_SOURCE_DIR}/cmake/DemoValues.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${LYRABOX_PACKAGING_DIR}/venue-check.cmake)
+# The player's and the server's packages override the console's fields above
+# where they differ.
 include(${LYRABOX_PACKAGING_DIR}/player/Packaging.cmake)
+include(${LYRABOX_PACKAGING_DIR}/server/Packaging.cmake)
 include(CPack)

@@ -11,6 +11,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgtest-dev libgmock-dev libbenchmark-dev
     mariadb-server mariadb-client
+    systemd
     xvfb xdotool x11-utils
     libmpv-dev libasound2-dev ffmpeg fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
     libcpp-httplib-dev libsodium-dev chromium chromium-driver python3-selenium

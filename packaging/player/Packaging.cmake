@@ -1,7 +1,7 @@
 # The Debian package of a playback PC, lyrabox-player_<version>_<arch>.deb, made
 # by the same cpack run as the console's (component "player"). Layout:
 #
-#   /usr/bin/lyrabox-player
+#   /usr/bin/lyrabox-player, /usr/bin/roomplayer-sim
 #   /etc/lyrabox-player/setting.ini      songs database and [RoomPlayer] keys (a conffile)
 #   /etc/default/lyrabox-player          LISTEN, ROOM, MEDIA of the kiosk (a conffile)
 #   /var/lib/lyrabox-player/             the account's home, the kiosk's working directory
@@ -11,7 +11,7 @@
 set(LYRABOX_PLAYER_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(LYRABOX_PLAYER_STAGE ${LYRABOX_PACKAGE_STAGE}/player)
 
-install(TARGETS lyrabox-player RUNTIME DESTINATION usr/bin COMPONENT player)
+install(TARGETS lyrabox-player roomplayer-sim RUNTIME DESTINATION usr/bin COMPONENT player)
 install(FILES ${LYRABOX_PLAYER_PACKAGING_DIR}/setting.ini DESTINATION etc/lyrabox-player
         COMPONENT player)
 install(FILES ${LYRABOX_PLAYER_PACKAGING_DIR}/lyrabox-player.default DESTINATION etc/default
@@ -39,8 +39,9 @@ set(CPACK_COMPONENT_PLAYER_DESCRIPTION
     "amplifier and answers the room's lyrabox console on the message link:\n"
     "the room's playlist from the songs database, play, pause, next, key,\n"
     "vocal guide, sound modes, volume and microphone. The package holds the\n"
-    "player, an example setting.ini and a systemd unit that runs the player\n"
-    "full-screen on the TV as the playback PC's kiosk on tty1.")
+    "player, the room-player simulator for bring-up, an example setting.ini\n"
+    "and a systemd unit that runs the player full-screen on the TV as the\n"
+    "playback PC's kiosk on tty1.")
 string(JOIN "" CPACK_COMPONENT_PLAYER_DESCRIPTION ${CPACK_COMPONENT_PLAYER_DESCRIPTION})
 set(CPACK_DEBIAN_PLAYER_PACKAGE_SHLIBDEPS ON)
 # libmpv, Qt and ALSA come from dpkg-shlibdeps; what the player loads at run

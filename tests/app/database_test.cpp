@@ -107,7 +107,9 @@ TEST_F(DatabaseTest, FailedStatementCarriesTheServersText) {
         QString text;
         QString expected;
     } cases[] = {
-        {TAdoCommand::Kind::StoredProc, "NoSuchProcedure(1);", "does not exist"},
+        // The account may call only the procedures it is granted: the server
+        // names the one refused.
+        {TAdoCommand::Kind::StoredProc, "NoSuchProcedure(1);", "NoSuchProcedure"},
         {TAdoCommand::Kind::Query, "select nothing from nowhere", "nowhere"},
         {TAdoCommand::Kind::Query, "select idkamar from kamar where", "SQL syntax"},
     };
@@ -125,14 +127,15 @@ TEST_F(DatabaseTest, FailedStatementCarriesTheServersText) {
 }
 
 TEST_F(DatabaseTest, ExecuteReportsMatchedRowsAsOption3Asks) {
-    AdminDb admin(AdminDb::transaksiDatabase());
+    AdminDb admin(AdminDb::songsDatabase());
     admin.exec(
-        "DELETE FROM kamar WHERE idkamar = 901;\n"
-        "INSERT INTO kamar VALUES (901, 'ROOM FOUND', 'B-901', 1, 1)");
+        "INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) "
+        "VALUES (1, 'ROOM FOUND', 'F1', 1)");
     // Unchanged values still count: the update matched the row.
-    Adosave.SetText("UPDATE kamar SET jual=1 WHERE idkamar=901");
-    EXPECT_EQ(Adosave.Execute(), 1);
-    admin.exec("DELETE FROM kamar WHERE idkamar = 901");
+    TAdoCommand update{"ADOupdatepriority", &module->AdoConn, TAdoCommand::Kind::Query};
+    update.SetText("UPDATE playlist SET idplaylist=1 WHERE  namaroom='ROOM FOUND' and ukey='F1';");
+    EXPECT_EQ(update.Execute(), 1);
+    admin.exec("DELETE FROM playlist WHERE namaroom = 'ROOM FOUND'");
 }
 
 // A server restart or an idle time-out ends the kept session on the server's

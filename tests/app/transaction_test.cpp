@@ -17,23 +17,23 @@ namespace {
 
 using testsupport::AdminDb;
 
-// Rows of kamar with ids no other test uses.
+// Order heads, as the console writes them, with numbers no other test uses.
 class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override { clean(); }
     void TearDown() override { clean(); }
-    void clean() { admin.exec("DELETE FROM kamar WHERE idkamar BETWEEN 7191 AND 7199"); }
+    void clean() { admin.exec("DELETE FROM torder_room WHERE co LIKE 'TXTEST%'"); }
 
-    void insert(int idkamar) {
-        Adosave.SetText(QStringLiteral("INSERT INTO kamar (idkamar, namakamar, orderid) VALUES "
-                                       "(%1, 'TX TEST', 'TX')")
-                            .arg(idkamar));
+    void insert(int number) {
+        Adosave.SetText(
+            QStringLiteral("INSERT INTO torder_room (co, idroom, jamorder, catatan, status) "
+                           "VALUES ('TXTEST00%1', 1, '2026-01-01 20:00:00', '', 1)")
+                .arg(number));
         Adosave.Execute();
     }
     // What another session sees.
     int saved() {
-        return admin.scalar("SELECT COUNT(*) FROM kamar WHERE idkamar BETWEEN 7191 AND 7199")
-            .toInt();
+        return admin.scalar("SELECT COUNT(*) FROM torder_room WHERE co LIKE 'TXTEST%'").toInt();
     }
 
     testsupport::ProgramFolder folder;

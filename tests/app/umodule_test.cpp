@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "app/buildconfig.h"
 #include "support/journal_capture.h"
@@ -59,6 +60,56 @@ TEST(TfmoduleTest, TheBuiltInAccountFillsAllFourAccountFields) {
     EXPECT_EQ(module.PassDBLagu.size(), 37);
     EXPECT_EQ(module.UserTransaksi, module.UserDBLagu);
     EXPECT_EQ(module.PassTransaksi, module.PassDBLagu);
+}
+
+// The venue's own account in a file wins over the built-in one; a file that
+// holds no usable account leaves the built-in one and the journal says why.
+TEST(TfmoduleTest, TheVenuesAccountFileWinsOverTheBuiltInAccount) {
+    const QString builtInUser = buildconfig::kDatabaseUser;
+    const QString builtInPassword = buildconfig::kDatabasePassword;
+    const struct {
+        const char* content;  // nullptr: no file
+        QFile::Permissions permissions;
+        QString user, password;
+        const char* warning;  // a text of the one warning, or nullptr for none
+    } cases[] = {
+        {nullptr, {}, builtInUser, builtInPassword, nullptr},
+        {"User=venue_console\nPassword=S3cret=With-Equals\n", QFile::ReadOwner | QFile::ReadGroup,
+         "venue_console", "S3cret=With-Equals", nullptr},
+        {"# the venue's account\r\nPassword=pw2\r\nUser=second\r\n", QFile::ReadOwner, "second",
+         "pw2", nullptr},
+        {"User=venue_console\nPassword=pw\n", QFile::ReadOwner | QFile::ReadOther, "venue_console",
+         "pw", "readable by every account"},
+        {"User=venue_console\n", QFile::ReadOwner, builtInUser, builtInPassword, "built-in"},
+        {"User=venue;console\nPassword=pw\n", QFile::ReadOwner, builtInUser, builtInPassword,
+         "built-in"},
+        {"", QFile::ReadOwner, builtInUser, builtInPassword, "built-in"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder folder(ProgramFolder::Settings::None);
+        const QString accountFile = folder.path() + "/account";
+        if (c.content != nullptr) {
+            folder.writeFile("account", c.content);
+            QFile::setPermissions(accountFile, c.permissions);
+        }
+        testsupport::JournalCapture journal;
+        const Tfmodule module(accountFile);
+        const QString what = c.content == nullptr ? QString("no file") : QString(c.content);
+        EXPECT_EQ(module.UserDBLagu, c.user) << what;
+        EXPECT_EQ(module.UserTransaksi, c.user) << what;
+        EXPECT_EQ(module.PassDBLagu, c.password) << what;
+        EXPECT_EQ(module.PassTransaksi, c.password) << what;
+        EXPECT_TRUE(module.SongsConnectionString().contains(";User=" + c.user +
+                                                            ";Password=" + c.password + ";"))
+            << what;
+        const QStringList warnings = journal.warnings().filter(accountFile);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(warnings.isEmpty()) << what << ": " << warnings.join('|');
+        } else {
+            ASSERT_EQ(warnings.size(), 1) << what;
+            EXPECT_TRUE(warnings[0].contains(c.warning)) << warnings[0];
+        }
+    }
 }
 
 TEST(TfmoduleTest, WithoutSettingsFileEveryKeyTakesItsDefault) {

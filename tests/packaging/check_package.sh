@@ -8,33 +8,39 @@ set -uo pipefail
 
 build_dir=$1
 source_dir=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/packaging/package_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
+# This build carries the demo's accounts: cpack refuses it as a venue's packages
+# and makes it as demo packages.
+if cpack --config "$build_dir/CPackConfig.cmake" -B "$work/refused" >"$work/cpack.log" 2>&1; then
+    echo "FAIL: cpack packaged the demo's database accounts as a venue's packages" >&2
+    exit 1
+fi
+tr -s ' \n' '  ' <"$work/cpack.log" | grep -q "refusing to package a build with the consoles' demo database account" || {
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack's refusal does not name the demo account" >&2
+    exit 1
 }
-
-if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+if ! cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" -D CPACK_LYRABOX_DEMO_PACKAGES=ON \
+    >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
     echo "FAIL: cpack did not make the package" >&2
     exit 1
 fi
-# One run makes both packages: the console tablet's and the playback PC's.
+# One run makes the three packages: the console tablet's, the playback PC's
+# and the venue server's.
 mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' -printf '%f\n' | LC_ALL=C sort)
-if [ ${#debs[@]} -ne 2 ] || [[ ${debs[0]} != lyrabox-player_*.deb ]] || [[ ${debs[1]} != lyrabox_*.deb ]]; then
-    echo "FAIL: expected lyrabox_*.deb and lyrabox-player_*.deb, found: ${debs[*]}" >&2
+if [ ${#debs[@]} -ne 3 ] || [[ ${debs[0]} != lyrabox-player_*.deb ]] ||
+    [[ ${debs[1]} != lyrabox-server_*.deb ]] || [[ ${debs[2]} != lyrabox_*.deb ]]; then
+    echo "FAIL: expected lyrabox_*.deb, lyrabox-player_*.deb and lyrabox-server_*.deb, found: ${debs[*]}" >&2
     exit 1
 fi
-deb=$work/out/${debs[1]}
+deb=$work/out/${debs[2]}
 player_deb=$work/out/${debs[0]}
+server_deb=$work/out/${debs[1]}
 
 # --- control fields -------------------------------------------------------
-field() { dpkg-deb -f "$deb" "$1"; }
-# The package names of a relation field, one a line, without versions.
-relation_names() { field "$1" | sed -e 's/([^)]*)//g' | tr -d ' \t' | tr ',|' '\n' | grep -v '^$'; }
 
 [ "$(field Package)" = lyrabox ] || fail "Package is '$(field Package)'"
 [ -n "$(field Version)" ] || fail "no Version"
@@ -86,13 +92,9 @@ grep -q 'chown lyrabox:lyrabox /var/lib/lyrabox/log' "$work/control/postinst" ||
     fail "postinst does not give the log folder to the lyrabox account"
 
 # --- contents -------------------------------------------------------------
-dpkg-deb -c "$deb" >"$work/contents"
-# "./path" or "./path -> target" for every entry, and its mode.
-awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print path }' \
-    "$work/contents" | sed 's:/$::' >"$work/paths"
-mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
+list_contents
 
-for executable in usr/bin/lyrabox usr/bin/roomplayer-sim usr/lib/lyrabox/kiosk-session; do
+for executable in usr/bin/lyrabox usr/lib/lyrabox/kiosk-session; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||
         fail "$executable missing or not executable (mode '$(mode_of "$executable")')"
 done
@@ -112,7 +114,7 @@ done < <(cd "$source_dir/assets/gambar" && find . -type f | sed 's:^\./::' | sor
 # Nothing else: no headers, static libraries, test programs or /usr/local.
 while IFS= read -r path; do
     case "$path" in
-        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox | ./usr/bin/roomplayer-sim) ;;
+        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox) ;;
         ./etc | ./etc/lyrabox | ./etc/lyrabox/setting.ini) ;;
         ./usr/share | ./usr/share/lyrabox | ./usr/share/lyrabox/gambar | ./usr/share/lyrabox/gambar/*) ;;
         ./usr/share/doc | ./usr/share/doc/lyrabox | ./usr/share/doc/lyrabox/*) ;;
@@ -163,4 +165,6 @@ else
     echo "$(basename "$deb"): control fields, scripts and contents as expected"
 fi
 "$(dirname "${BASH_SOURCE[0]}")/check_player_package.sh" "$player_deb" "$deb" || failures=$((failures + 1))
+"$(dirname "${BASH_SOURCE[0]}")/check_server_package.sh" "$server_deb" "$deb" "$source_dir" ||
+    failures=$((failures + 1))
 [ "$failures" -eq 0 ]

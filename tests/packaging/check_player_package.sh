@@ -8,18 +8,10 @@ set -uo pipefail
 
 deb=$1
 console_deb=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/packaging/package_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 
 # --- control fields -------------------------------------------------------
-field() { dpkg-deb -f "$deb" "$1"; }
-relation_names() { field "$1" | sed -e 's/([^)]*)//g' | tr -d ' \t' | tr ',|' '\n' | grep -v '^$'; }
 
 [ "$(field Package)" = lyrabox-player ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$(dpkg-deb -f "$console_deb" Version)" ] ||
@@ -69,12 +61,9 @@ grep -q 'systemctl stop lyrabox-player-kiosk.service' "$work/control/prerm" ||
     fail "postrm deletes the media folder"
 
 # --- contents -------------------------------------------------------------
-dpkg-deb -c "$deb" >"$work/contents"
-awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print path }' \
-    "$work/contents" | sed 's:/$::' >"$work/paths"
-mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
+list_contents
 
-for executable in usr/bin/lyrabox-player usr/lib/lyrabox-player/kiosk-session; do
+for executable in usr/bin/lyrabox-player usr/bin/roomplayer-sim usr/lib/lyrabox-player/kiosk-session; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||
         fail "$executable missing or not executable (mode '$(mode_of "$executable")')"
 done
@@ -86,7 +75,7 @@ done
     fail "no media folder (mode '$(mode_of var/lib/lyrabox-player/media)')"
 while IFS= read -r path; do
     case "$path" in
-        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox-player) ;;
+        ./ | ./usr | ./usr/bin | ./usr/bin/lyrabox-player | ./usr/bin/roomplayer-sim) ;;
         ./etc | ./etc/lyrabox-player | ./etc/lyrabox-player/setting.ini) ;;
         ./etc/default | ./etc/default/lyrabox-player) ;;
         ./usr/share | ./usr/share/doc | ./usr/share/doc/lyrabox-player | ./usr/share/doc/lyrabox-player/*) ;;
@@ -100,6 +89,7 @@ done <"$work/paths"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 "$root/usr/bin/lyrabox-player" --help >"$work/help" 2>&1 || fail "the packaged player does not run"
+"$root/usr/bin/roomplayer-sim" --help >/dev/null 2>&1 || fail "the packaged simulator does not run"
 grep -q -- '--media' "$work/help" || fail "the packaged player's usage names no --media"
 
 # --- the example settings -------------------------------------------------

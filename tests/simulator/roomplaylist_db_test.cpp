@@ -259,17 +259,32 @@ TEST_F(RoomPlaylistInDatabase, RecoversOnTheNextNeedAfterTheDatabaseWasOutOfReac
 }
 
 TEST_F(RoomPlaylistInDatabase, TheRoomPlayersAccountMayOnlyReadSongsAndRemovePlaylistEntries) {
+    // Every privilege the account holds, on a table or on its columns.
+    const QString grantee = QStringLiteral("'%1'@'127.0.0.1'").arg(playeraccount::kUser);
     QStringList grants;
-    for (const QStringList& row : admin.rows(QStringLiteral("SHOW GRANTS FOR '%1'@'127.0.0.1'")
-                                                 .arg(QString::fromLatin1(playeraccount::kUser)))) {
-        if (!row.at(0).startsWith(QLatin1String("GRANT USAGE"))) {
-            grants << row.at(0).section(QStringLiteral(" TO "), 0, 0);
-        }
+    for (const QStringList& row :
+         admin.rows(QStringLiteral("SELECT table_schema, table_name, privilege_type, '' FROM "
+                                   "information_schema.table_privileges WHERE grantee = \"%1\" "
+                                   "UNION ALL SELECT table_schema, table_name, privilege_type, "
+                                   "GROUP_CONCAT(column_name ORDER BY column_name) FROM "
+                                   "information_schema.column_privileges WHERE grantee = \"%1\" "
+                                   "GROUP BY table_schema, table_name, privilege_type")
+                        .arg(grantee))) {
+        grants << row.join(QLatin1Char(' ')).trimmed();
     }
     grants.sort();
-    EXPECT_EQ(grants,
-              (QStringList{QStringLiteral("GRANT SELECT ON `test_lagu`.`lagu`"),
-                           QStringLiteral("GRANT SELECT, DELETE ON `test_lagu`.`playlist`")}));
+    EXPECT_EQ(grants, (QStringList{
+                          QStringLiteral("test_lagu lagu SELECT artis,durasi,idlagu,judul"),
+                          QStringLiteral("test_lagu playlist DELETE"),
+                          QStringLiteral("test_lagu playlist SELECT id,idlagu,idplaylist,namaroom"),
+                      }));
+    EXPECT_EQ(
+        admin
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.schema_privileges "
+                                   "WHERE grantee = \"%1\"")
+                        .arg(grantee))
+            .toInt(),
+        0);
 }
 
 // Where the songs database is, as the settings file names it.
