@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,11 +33,49 @@ std::optional<int> SongIdOf(const fs::path& file) {
     return id;
 }
 
+// Why folder cannot be read, as the TV shows it; empty when it can.
+std::string FolderFault(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    if (!error) {
+        return {};
+    }
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+        return "The song folder is missing";
+    }
+    return "The song folder cannot be read";
+}
+
+// What a look at the folder itself shows: which folder it is (a disk mounted
+// on it is another) and whether it can be read.
+struct TFolderLook {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string fault;
+
+    bool operator==(const TFolderLook&) const = default;
+};
+
+TFolderLook LookAt(const fs::path& folder) {
+    TFolderLook look;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) {
+        look.exists = true;
+        look.device = status.st_dev;
+        look.inode = status.st_ino;
+    }
+    look.fault = FolderFault(folder);
+    return look;
+}
+
 // What the watch is told about files: complete ones arriving, any leaving,
 // sub-folders made, moved in or out. A file only created, or still being
 // written, is not taken before it is closed.
 constexpr uint32_t kFileEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ONLYDIR;
+// And about the folder itself: removed, moved away, its disk unmounted.
+constexpr uint32_t kFolderEvents = kFileEvents | IN_DELETE_SELF | IN_MOVE_SELF;
 
 }  // namespace
 
@@ -43,6 +83,8 @@ constexpr uint32_t kFileEvents =
 struct TMediaFolder::TState {
     mutable std::shared_mutex mutex;
     std::map<int, fs::path> files;
+    // Why the folder itself could not be read at its last reading; empty when it could.
+    std::string folderFault;
 
     void Add(const fs::path& file) {
         auto id = SongIdOf(file);
@@ -84,6 +126,17 @@ struct TMediaFolder::TState {
         }
     }
 
+    // The folder read afresh: its files and its sub-folders' files as they
+    // are now, and whether it can be read at all.
+    void Rescan(const fs::path& folder) {
+        {
+            std::unique_lock lock(mutex);
+            files.clear();
+            folderFault = FolderFault(folder);
+        }
+        ScanAll(folder);
+    }
+
     // The folder's files and its sub-folders' files, as they are now.
     void ScanAll(const fs::path& folder) {
         std::error_code error;
@@ -101,7 +154,8 @@ struct TMediaFolder::TState {
 // so that a lookup never waits for the disk.
 class TMediaFolder::TWatch {
 public:
-    TWatch(TState& state, fs::path folder) : FState(state), FFolder(std::move(folder)) {}
+    TWatch(TState& state, fs::path folder, std::ostream& log)
+        : FState(state), FFolder(std::move(folder)), FLog(log) {}
 
     ~TWatch() {
         if (FThread.joinable()) {
@@ -117,30 +171,24 @@ public:
     }
 
     // The reason it cannot watch, or "" once watching. Watches are in place
-    // before the folder is read, so no file slips between the two.
+    // before the folder is read, so no file slips between the two; a folder
+    // that is not there yet is watched once it appears.
     std::string Start() {
         FInotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         FStop = ::eventfd(0, EFD_CLOEXEC);
         if (FInotify < 0 || FStop < 0) {
             return std::strerror(errno);
         }
-        if (!AddWatch(FFolder)) {
-            return std::strerror(errno);
-        }
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(FFolder, error)) {
-            if (entry.is_directory(error)) {
-                AddWatch(entry.path());
-            }
-        }
+        Rewatch();
+        ReportFault();
         FThread = std::thread([this] { Run(); });
         return {};
     }
 
 private:
-    bool AddWatch(const fs::path& folder) {
+    bool AddWatch(const fs::path& folder, uint32_t events = kFileEvents) {
         // IN_ONLYDIR is for the folders; files arrive as events of them.
-        const int watch = ::inotify_add_watch(FInotify, folder.c_str(), kFileEvents);
+        const int watch = ::inotify_add_watch(FInotify, folder.c_str(), events);
         if (watch < 0) {
             return false;
         }
@@ -158,40 +206,96 @@ private:
         }
     }
 
+    // Watches the folder as it is now, from scratch, and reads it again.
+    void Rewatch() {
+        for (const auto& [watch, folder] : FFolders) {
+            ::inotify_rm_watch(FInotify, watch);
+        }
+        FFolders.clear();
+        FLook = LookAt(FFolder);
+        if (AddWatch(FFolder, kFolderEvents)) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(FFolder, error)) {
+                if (entry.is_directory(error)) {
+                    AddWatch(entry.path());
+                }
+            }
+        }
+        FState.Rescan(FFolder);
+    }
+
+    // One line whenever the reason no song can be found changes.
+    void ReportFault() {
+        const std::string fault = TMediaFolder::FaultOf(FState);
+        if (fault == FReported) {
+            return;
+        }
+        if (fault.empty()) {
+            std::shared_lock lock(FState.mutex);
+            FLog << "lyrabox-player: " << FFolder.string() << " holds " << FState.files.size()
+                 << " song files again" << std::endl;
+        } else {
+            FLog << "lyrabox-player: " << FFolder.string() << ": " << fault
+                 << "; no song plays until it is put right" << std::endl;
+        }
+        FReported = fault;
+    }
+
     void Run() {
         pollfd fds[2] = {{FInotify, POLLIN, 0}, {FStop, POLLIN, 0}};
         alignas(inotify_event) char buffer[64 * 1024];
+        auto nextLook = std::chrono::steady_clock::now();
         while (true) {
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (::poll(fds, 2, kRecheckMs) < 0 && errno != EINTR) {
                 return;
             }
             if (fds[1].revents != 0) {
                 return;
             }
-            const ssize_t length = ::read(FInotify, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                OnEvent(*event);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (fds[0].revents != 0) {
+                const ssize_t length = ::read(FInotify, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    OnEvent(*event);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
             }
+            // The folder itself, now and then and whenever it went: another
+            // folder (a disk mounted on it, pulled, the folder made again) or
+            // one that became readable is watched and read afresh.
+            if (FFolderGone || std::chrono::steady_clock::now() >= nextLook) {
+                FFolderGone = false;
+                nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecheckMs);
+                if (LookAt(FFolder) != FLook) {
+                    Rewatch();
+                }
+            }
+            ReportFault();
         }
     }
 
     void OnEvent(const inotify_event& event) {
         if (event.mask & IN_Q_OVERFLOW) {
             // Events were lost: read the folder again, once.
-            FState.ScanAll(FFolder);
+            FState.Rescan(FFolder);
             return;
         }
         auto folder = FFolders.find(event.wd);
-        if (folder == FFolders.end() || event.len == 0) {
+        if (folder == FFolders.end()) {
+            return;
+        }
+        const bool topLevel = folder->second == FFolder;
+        if (event.len == 0) {
+            if (topLevel &&
+                (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+                FFolderGone = true;
+            }
             if (event.mask & IN_IGNORED) {
                 FFolders.erase(event.wd);
             }
             return;
         }
         const fs::path path = folder->second / event.name;
-        const bool topLevel = folder->second == FFolder;
         if (event.mask & IN_ISDIR) {
             if (!topLevel) {
                 return;  // only one level of sub-folders holds songs
@@ -216,9 +320,13 @@ private:
 
     TState& FState;
     const fs::path FFolder;
+    std::ostream& FLog;
     int FInotify = -1;
     int FStop = -1;
     std::map<int, fs::path> FFolders;  // by watch descriptor; the thread's own
+    TFolderLook FLook;
+    bool FFolderGone = false;
+    std::string FReported;
     std::thread FThread;
 };
 
@@ -228,21 +336,33 @@ TMediaFolder::~TMediaFolder() = default;
 
 TMediaFolder TMediaFolder::Scan(const fs::path& folder) {
     TMediaFolder media;
-    media.FState->ScanAll(folder);
+    media.FState->Rescan(folder);
     return media;
 }
 
 TMediaFolder TMediaFolder::ScanAndWatch(const fs::path& folder, std::ostream& log) {
     TMediaFolder media;
-    auto watch = std::make_unique<TWatch>(*media.FState, folder);
+    auto watch = std::make_unique<TWatch>(*media.FState, folder, log);
     if (const std::string failure = watch->Start(); !failure.empty()) {
         log << "lyrabox-player: " << folder.string() << " cannot be watched (" << failure
             << "); it is read once, new files need a restart" << std::endl;
+        media.FState->Rescan(folder);
     } else {
         media.FWatch = std::move(watch);
     }
-    media.FState->ScanAll(folder);
     return media;
+}
+
+std::string TMediaFolder::FaultOf(const TState& state) {
+    std::shared_lock lock(state.mutex);
+    if (!state.folderFault.empty()) {
+        return state.folderFault;
+    }
+    return state.files.empty() ? "The song folder holds no songs" : "";
+}
+
+std::string TMediaFolder::Fault() const {
+    return FaultOf(*FState);
 }
 
 std::optional<fs::path> TMediaFolder::Find(int songId) const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 // The room's song files: `<folder>/<idlagu>.<extension>`, or one level down in
 // a sub-folder (a venue keeps one per thousand songs, `12/12345.mp4`). Any
@@ -12,12 +13,20 @@
 // Lookups are safe from any thread while a watch keeps the folder up to date.
 class TMediaFolder {
 public:
+    // How often a watch looks at the folder itself: whether it has appeared,
+    // gone, become readable, or had a disk mounted over it (which inotify on
+    // the folder underneath does not see).
+    static constexpr int kRecheckMs = 1000;
+
     // Reads the folder once; a folder that cannot be read holds no songs.
     static TMediaFolder Scan(const std::filesystem::path& folder);
     // Reads the folder and keeps watching it (inotify, on a thread of its
     // own): a file written or moved in later is found once it is complete
     // (closed after writing, or moved in whole), a file removed no longer is.
-    // A folder that cannot be watched is read once, with one line on log.
+    // A folder missing or unreadable at start, or replaced later (a disk
+    // mounted on it, pulled, its permissions put right), is read again as it
+    // is now within kRecheckMs. Each change of Fault() is one line on log.
+    // Without inotify at all the folder is read once, with one line on log.
     static TMediaFolder ScanAndWatch(const std::filesystem::path& folder, std::ostream& log);
 
     TMediaFolder(TMediaFolder&&) noexcept;
@@ -29,12 +38,16 @@ public:
     // from the disk is not returned, even before the watch has seen it go.
     std::optional<std::filesystem::path> Find(int songId) const;
     size_t Size() const;
+    // Why no song can be found now, as the room's TV shows it: the folder is
+    // missing, cannot be read or holds no song files; empty otherwise.
+    std::string Fault() const;
 
 private:
     struct TState;
     class TWatch;
 
     TMediaFolder();
+    static std::string FaultOf(const TState& state);
 
     std::unique_ptr<TState> FState;
     std::unique_ptr<TWatch> FWatch;

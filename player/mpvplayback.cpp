@@ -318,7 +318,7 @@ std::optional<TMpvPlayback::TEntry> TMpvPlayback::CurrentEntry() {
     return entry->second;
 }
 
-bool TMpvPlayback::CatchUp(ISongSource& songs) {
+bool TMpvPlayback::CatchUp(const std::function<bool()>& startNext) {
     if (!FSong) {
         return false;
     }
@@ -336,7 +336,9 @@ bool TMpvPlayback::CatchUp(ISongSource& songs) {
         // A file that went away or broke while playing ends that song only.
         FLog << "song " << FSong->id << " stopped: " << ErrorText(entry->error) << std::endl;
     }
-    StartFirstPlayable(*this, songs.TakeNext(), songs);
+    if (!startNext()) {
+        Stop();
+    }
     return true;
 }
 

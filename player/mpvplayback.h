@@ -54,7 +54,8 @@ public:
     void Stop() override;
     void TogglePause() override;
     void Seek(int seconds) override;
-    bool CatchUp(ISongSource& songs) override;
+    std::string MediaFault() const override { return FMedia.Fault(); }
+    bool CatchUp(const std::function<bool()>& startNext) override;
 
     void SetVolume(int level) override;
     void SetKey(int semitones) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -106,10 +107,69 @@ TEST_F(MediaFolder, NoLongerFindsASongRemoved) {
     fs::remove_all(away);
 }
 
-TEST_F(MediaFolder, AFolderThatCannotBeWatchedIsReadOnceWithOneLine) {
-    const TMediaFolder media = TMediaFolder::ScanAndWatch(Folder() / "absent", log);
-    EXPECT_EQ(media.Size(), 0u);
-    EXPECT_NE(log.str().find("cannot be watched"), std::string::npos) << log.str();
+// Waits (within a bound) until the folder's fault reads wanted.
+bool FaultSoon(const TMediaFolder& media, const std::string& wanted) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (media.Fault() != wanted && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return media.Fault() == wanted;
+}
+
+// A folder missing at start (a disk not mounted yet) is a fault of its own and
+// is found once it is there, without a restart; so is a folder replaced by
+// another (a disk mounted over it, which inotify underneath does not see).
+TEST_F(MediaFolder, AFolderThatAppearsOrIsReplacedAfterStartIsReadWithoutARestart) {
+    const fs::path later = Folder() / "later";
+    const TMediaFolder media = TMediaFolder::ScanAndWatch(later, log);
+    EXPECT_EQ(media.Fault(), "The song folder is missing");
+    EXPECT_NE(log.str().find("The song folder is missing"), std::string::npos) << log.str();
+
+    const fs::path mounted = Folder() / "disk";
+    fs::create_directories(mounted);
+    Write(mounted / "40.mp4");
+    fs::rename(mounted, later);
+    EXPECT_TRUE(FoundSoon(media, 40));
+    EXPECT_EQ(media.Fault(), "");
+
+    // Another folder takes its place at once: the first one's songs go.
+    fs::create_directories(mounted);
+    Write(mounted / "41.mp4");
+    fs::rename(later, Folder() / "old");
+    fs::rename(mounted, later);
+    EXPECT_TRUE(FoundSoon(media, 41));
+    EXPECT_FALSE(media.Find(40));
+    EXPECT_NE(log.str().find("holds 1 song files again"), std::string::npos) << log.str();
+}
+
+TEST_F(MediaFolder, AnEmptyFolderOrOneThatGoesIsAFaultAndSaidOnce) {
+    const fs::path folder = Folder() / "empty";
+    fs::create_directories(folder);
+    const TMediaFolder media = TMediaFolder::ScanAndWatch(folder, log);
+    EXPECT_EQ(media.Fault(), "The song folder holds no songs");
+    Write(folder / "50.mp4");
+    EXPECT_TRUE(FaultSoon(media, ""));
+    fs::remove(folder / "50.mp4");
+    EXPECT_TRUE(FaultSoon(media, "The song folder holds no songs"));
+    fs::remove_all(folder);
+    EXPECT_TRUE(FaultSoon(media, "The song folder is missing"));
+    // Each change of the fault is one line.
+    const std::string lines = log.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;
+}
+
+TEST_F(MediaFolder, AFolderThatCannotBeReadIsAFaultUntilItsPermissionsArePutRight) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    const fs::path folder = Folder() / "locked";
+    fs::create_directories(folder);
+    Write(folder / "60.mp4");
+    fs::permissions(folder, fs::perms::none);
+    const TMediaFolder media = TMediaFolder::ScanAndWatch(folder, log);
+    EXPECT_EQ(media.Fault(), "The song folder cannot be read");
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_TRUE(FoundSoon(media, 60));
 }
 
 }  // namespace
