@@ -110,10 +110,12 @@ int main(int argc, char** argv) {
         TTvOverlay tv(options.room.empty() ? TTvOverlay::kNoRoomCaption : options.room,
                       [&playback](const std::string& events) { playback.DrawOverlay(events); });
         TRoomState room(*songs, playback);
+        room.LogTo(std::cerr);
         room.ShowOn(tv);
         TRoomPlayer player(room, {});
         // A song that ends is followed at once, whether the console asks or not.
-        ServeUntilSignalled(options.address, player, std::cout, [&room] { room.CatchUp(); });
+        ServeUntilSignalled(
+            options.address, player, std::cout, [&room] { room.CatchUp(); }, settings.allowFrom);
     } catch (const std::exception& failure) {
         std::cerr << "lyrabox-player: " << failure.what() << std::endl;
         return 1;

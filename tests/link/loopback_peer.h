@@ -34,6 +34,9 @@ private:
 TBytes ReadExactly(TSocket& socket, size_t count, uint32_t timeoutMs = 5000);
 // Everything until the peer closes.
 TBytes ReadUntilClosed(TSocket& socket, uint32_t timeoutMs = 5000);
+// A connection to 127.0.0.1:port from the loopback address source (such as
+// 127.0.0.3), so that a listener sees that peer address.
+TSocket ConnectFrom(const std::string& source, uint16_t port);
 // A request as the console makes it: ID = command, "Command" = "Synchronous".
 std::shared_ptr<IMessageData> CommandRequest(std::u16string command);
 // A reply frame holding "String" = text.
