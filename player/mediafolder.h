@@ -6,9 +6,21 @@
 #include <ostream>
 #include <string>
 
+// A song's file as mpv plays it: the file, and for karaoke's MP3+G pairs the
+// MP3 that sounds with the CD+G graphics (mpv's external audio file).
+struct TSongFile {
+    std::filesystem::path file;
+    std::optional<std::filesystem::path> audio;
+
+    bool operator==(const TSongFile&) const = default;
+};
+
 // The room's song files: `<folder>/<idlagu>.<extension>`, or one level down in
-// a sub-folder (a venue keeps one per thousand songs, `12/12345.mp4`). Any
-// extension counts: whether mpv can play the file shows when it is played.
+// a sub-folder (a venue keeps one per thousand songs, `12/12345.mp4`). Every
+// file of a song is kept; the one played is the best of those on the disk by
+// the ranking in player/README.md (video, then CD+G with its MP3, then sound
+// alone; subtitles, lyrics and pictures never). Whether mpv can play the
+// chosen file shows when it is played.
 //
 // Lookups are safe from any thread while a watch keeps the folder up to date.
 class TMediaFolder {
@@ -34,8 +46,10 @@ public:
     TMediaFolder& operator=(TMediaFolder&&) = delete;
     ~TMediaFolder();
 
-    // The file of songId, if there is one now. A file that is known but gone
-    // from the disk is not returned, even before the watch has seen it go.
+    // The file songId plays from, if there is one now. A file that is known
+    // but gone from the disk is not chosen, even before the watch has seen it go.
+    std::optional<TSongFile> FindSong(int songId) const;
+    // The same, the file alone.
     std::optional<std::filesystem::path> Find(int songId) const;
     size_t Size() const;
     // Why no song can be found now, as the room's TV shows it: the folder is

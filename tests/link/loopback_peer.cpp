@@ -72,6 +72,14 @@ TSocket ConnectFrom(const std::string& source, uint16_t port) {
     return socket;
 }
 
+std::string SendCommand(TIMCClient& client, const std::string& command) {
+    client.ConnectClient(5000);
+    auto reply = client.ExecuteConnectedRequest(
+        *CommandRequest(std::u16string(command.begin(), command.end())));
+    client.DisconnectClient();
+    return client.AnswerValid() ? reply->Data().ReadUTF8String(u"String") : "(invalid)";
+}
+
 std::shared_ptr<IMessageData> CommandRequest(std::u16string command) {
     auto request = TMessageData::Create();
     request->SetID(std::move(command));

@@ -32,6 +32,8 @@ public:
     std::vector<std::string> ProgressUntilIdle();
     // Sends SIGTERM and returns the exit status (-1 when it did not exit).
     int Terminate();
+    // The exit status once the player ends by itself, within 10 s (-2: it did not).
+    int Wait();
 
     const std::filesystem::path& SoundFile() const { return FSound; }
     const std::filesystem::path& ErrorFile() const { return FErrors; }

@@ -46,14 +46,7 @@ protected:
         }
     }
 
-    std::string Kirim(const std::string& command) {
-        client.ConnectClient(5000);
-        auto reply = client.ExecuteConnectedRequest(
-            *CommandRequest(std::u16string(command.begin(), command.end())));
-        client.DisconnectClient();
-        return client.AnswerValid() ? reply->Data().ReadUTF8String(u"String")
-                                    : "(invalid: " + client.ErrorDesc() + ")";
-    }
+    std::string Kirim(const std::string& command) { return SendCommand(client, command); }
 
     // Everything the peer is sent back until the room player closes.
     static TBytes Exchange(TSocket socket, const std::string& command) {
