@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "link/frameformat.h"
+#include "loopback_peer.h"
 #include "pcm_audio.h"
 #include "player_process.h"
 #include "test_media.h"
@@ -122,6 +125,25 @@ TEST_F(PlayerWithMedia, AnswersTheConsoleAsTheRoomDoesWithTheFileLength) {
     EXPECT_NE(errors.find("song 115: mpv cannot play"), std::string::npos) << errors;
     EXPECT_NE(errors.find("lyrabox-player: mpv error: "), std::string::npos)
         << "mpv's own word on the broken file: " << errors;
+}
+
+// [RoomPlayer] AllowFrom of the settings file: the tablet named there is
+// answered, anyone else (this PC included) closed without a reply.
+TEST_F(PlayerWithMedia, AnswersOnlyTheConsolesTheSettingsAllow) {
+    const fs::path settings = Root() / "allow-from.ini";
+    std::ofstream(settings) << "[RoomPlayer]\nAllowFrom=127.0.0.2\n";
+    TPlayerProcess player(Root(), Media(), {"--settings", settings.string()});
+    auto exchange = [&player](const char* source) {
+        TSocket socket = ConnectFrom(source, static_cast<uint16_t>(player.Port()));
+        socket.SendAll(linkframe::Encode(*CommandRequest(u"38#")), 5000);
+        return ReadUntilClosed(socket);
+    };
+    EXPECT_EQ(Hex(exchange("127.0.0.2")), Hex(ReplyFrame(u"38#", "1#60;5;0")));
+    EXPECT_EQ(exchange("127.0.0.1"), TBytes{});
+    EXPECT_EQ(player.ReadLine(), "38# -> 1#60;5;0");
+    EXPECT_EQ(player.ReadLine(),
+              "refused 127.0.0.1: not in [RoomPlayer] AllowFrom; closed without a reply");
+    EXPECT_EQ(player.Terminate(), 0);
 }
 
 // mpv ending under the player (here a quit on its own control socket) ends the
