@@ -58,6 +58,7 @@ public:
     void TogglePause() override;
     void Seek(int seconds) override;
     std::string MediaFault() const override { return FMedia.Fault(); }
+    bool HasMedia(const TSong& song) const override { return FMedia.FindSong(song.id).has_value(); }
     bool CatchUp(const std::function<bool()>& startNext) override;
 
     void SetVolume(int level) override;

@@ -137,19 +137,24 @@ bool TDatabaseSongSource::Remove(int64_t key) {
     }
 }
 
-std::optional<TSong> TDatabaseSongSource::PeekNext() {
+std::optional<TSong> TDatabaseSongSource::PeekNext(const TPlayable& playable, int count) {
     try {
         // Entries whose song the catalogue lacks are passed over when taken, so
-        // the one shown as next is the first the catalogue has.
+        // the one shown as next is the first the catalogue has (and, given
+        // playable, the first that can play).
         QSqlQuery first = Run(Connection(),
                               QStringLiteral("SELECT p.idlagu, %1 FROM playlist p "
                                              "JOIN lagu l ON l.idlagu = p.idlagu "
                                              "WHERE p.namaroom = ? "
-                                             "ORDER BY p.idplaylist, p.id LIMIT 1")
-                                  .arg(QLatin1String(kSongColumns)),
+                                             "ORDER BY p.idplaylist, p.id LIMIT %2")
+                                  .arg(QLatin1String(kSongColumns))
+                                  .arg(std::max(count, 1)),
                               {FRoom});
-        if (first.next()) {
-            return SongFromRow(first.value(0).toInt(), first, 1);
+        while (first.next()) {
+            TSong song = SongFromRow(first.value(0).toInt(), first, 1);
+            if (!playable || playable(song)) {
+                return song;
+            }
         }
     } catch (const std::exception& failure) {
         Failed("the next song of the playlist cannot be read", failure);

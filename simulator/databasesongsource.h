@@ -33,7 +33,7 @@ public:
     bool Remove(int64_t key) override;
     // The first entry whose song the catalogue has, in one statement; the
     // playlist reads as empty when the database cannot answer.
-    std::optional<TSong> PeekNext() override;
+    std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) override;
     // A song the catalogue cannot describe (unknown id, database unreachable)
     // still plays, with the length the in-memory queue would give it; the log
     // says so.

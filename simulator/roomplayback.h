@@ -23,6 +23,9 @@ public:
     // Why no song can be played at all now (the media folder missing,
     // unreadable or empty), as the room's TV shows it; empty when songs can be.
     virtual std::string MediaFault() const { return {}; }
+    // Whether song has media to play from now (the TV's next song is the
+    // first that has).
+    virtual bool HasMedia(const TSong& /*song*/) const { return true; }
     virtual void Stop() = 0;
     virtual void TogglePause() = 0;
     virtual void Seek(int seconds) = 0;

@@ -185,7 +185,9 @@ TTvPicture TRoomState::Picture() {
         FNextStale = true;
     }
     if (FNextStale) {
-        FNext = FSongs.PeekNext();
+        // The next song that will play: entries without media are passed over.
+        FNext = FSongs.PeekNext([this](const TSong& song) { return FPlayback.HasMedia(song); },
+                                kPassOverLimit);
         FNextStale = false;
         FNextReadAtSecond = elapsed;
     }

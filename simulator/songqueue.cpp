@@ -25,11 +25,13 @@ bool TSongQueue::Remove(int64_t key) {
            0;
 }
 
-std::optional<TSong> TSongQueue::PeekNext() {
-    if (FQueue.empty()) {
-        return std::nullopt;
+std::optional<TSong> TSongQueue::PeekNext(const TPlayable& playable, int count) {
+    for (const TPlaylistEntry& entry : FirstEntries(count)) {
+        if (entry.song && (!playable || playable(*entry.song))) {
+            return entry.song;
+        }
     }
-    return FQueue.front().song;
+    return std::nullopt;
 }
 
 TSong TSongQueue::Describe(int songId) {

@@ -17,7 +17,7 @@ public:
 
     std::vector<TPlaylistEntry> FirstEntries(int count) override;
     bool Remove(int64_t key) override;
-    std::optional<TSong> PeekNext() override;
+    std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) override;
     TSong Describe(int songId) override;
 
 private:

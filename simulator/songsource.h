@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,12 @@ public:
     // Removes an entry whose song has started; false when it was gone already
     // (a console removed it) or could not be removed.
     virtual bool Remove(int64_t key) = 0;
-    // The song that would play next, left on the playlist; nothing when it is
-    // empty. A source may answer from the database: ask when it may have
-    // changed, not on every poll.
-    virtual std::optional<TSong> PeekNext() = 0;
+    // The song that would play next, left on the playlist: the first of the
+    // first count entries that the catalogue has and that playable accepts
+    // (without playable, any); nothing when there is none. A source may answer
+    // from the database: ask when it may have changed, not on every poll.
+    using TPlayable = std::function<bool(const TSong&)>;
+    virtual std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) = 0;
     // The catalogue song with this id, as the room player would load it.
     virtual TSong Describe(int songId) = 0;
 };

@@ -30,6 +30,9 @@ public:
     void TogglePause() override {}
     void Seek(int seconds) override { elapsed = seconds; }
     std::string MediaFault() const override { return mediaFault; }
+    bool HasMedia(const TSong& song) const override {
+        return unplayable.count(song.id) == 0 && mediaFault.empty();
+    }
     bool CatchUp(const std::function<bool()>& startNext) override {
         if (!FSong || !songEnded) {
             return false;

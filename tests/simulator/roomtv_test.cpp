@@ -43,9 +43,9 @@ public:
         return queue.FirstEntries(count);
     }
     bool Remove(int64_t key) override { return queue.Remove(key); }
-    std::optional<TSong> PeekNext() override {
+    std::optional<TSong> PeekNext(const TPlayable& playable, int count) override {
         ++peeks;
-        return queue.PeekNext();
+        return queue.PeekNext(playable, count);
     }
     TSong Describe(int songId) override { return queue.Describe(songId); }
 
@@ -161,6 +161,18 @@ TEST_F(RoomTv, SaysWhyThePlaylistDoesNotPlay) {
     room.CatchUp();
     EXPECT_EQ(screen.Now().playing, kFirst);
     EXPECT_EQ(screen.Now().notice, "");
+}
+
+// An entry without a file stays on the playlist but will not play next: the
+// TV names the one that will.
+TEST_F(RoomTv, TheNextSongShownIsTheNextThatCanPlay) {
+    songs.queue.Add(kFirst);
+    songs.queue.Add(kSecond);
+    songs.queue.Add(kThird);
+    playback.unplayable = {kSecond.id};
+    Run("2#a");
+    EXPECT_EQ(screen.Now().playing, kFirst);
+    EXPECT_EQ(screen.Now().next, kThird);
 }
 
 TEST_F(RoomTv, ReadsTheNextSongWhenItMayHaveChangedNotOnEveryPoll) {
