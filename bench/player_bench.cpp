@@ -132,6 +132,10 @@ void MakeSong(const std::filesystem::path& folder, int songId, int gopFrames) {
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-shortest", song.string()});
     Run(args);
+    // Dated back as a venue's songs copied long ago are: the player takes a
+    // file written just before it started only once it has settled.
+    std::filesystem::last_write_time(
+        song, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::ofstream(recipeFile) << recipe;
     std::cout << "song: " << song.string() << " made in "
               << std::chrono::duration<double>(TClock::now() - started).count() << " s"

@@ -70,14 +70,14 @@ void TFrameDecoder::LengthComplete(int64_t length) {
             FState = TState::FailureMarker;
             return;
         }
-        if (length < 0 || length > kMaxFrameSize - 2 * kLengthSize) {
+        if (length < 0 || length > MaxFrameSize() - 2 * kLengthSize) {
             return Reject("Invalid frame: ID length " + std::to_string(length));
         }
         FIDLength = length;
         FField = length > 0 ? TField::ID : TField::DataLength;
         return;
     }
-    if (length < 0 || length > kMaxFrameSize - 2 * kLengthSize - FIDLength) {
+    if (length < 0 || length > MaxFrameSize() - 2 * kLengthSize - FIDLength) {
         return Reject("Invalid frame: data length " + std::to_string(length));
     }
     FDataLength = length;
@@ -87,10 +87,14 @@ void TFrameDecoder::LengthComplete(int64_t length) {
     }
 }
 
+int64_t TFrameDecoder::MaxFrameSize() const {
+    return FMaxFrameSize > 0 ? std::min(FMaxFrameSize, kMaxFrameSize) : kMaxFrameSize;
+}
+
 void TFrameDecoder::Reject(std::string error) {
     FState = TState::Invalid;
     FError =
-        std::move(error) + " (the largest frame is " + std::to_string(kMaxFrameSize) + " bytes)";
+        std::move(error) + " (the largest frame is " + std::to_string(MaxFrameSize()) + " bytes)";
 }
 
 std::u16string TFrameDecoder::ID() const {

@@ -13,7 +13,10 @@ public:
     enum class TState { Incomplete, Complete, FailureMarker, Invalid };
     enum class TSide { Request, Reply };  // only a reply may be the failure marker
 
-    explicit TFrameDecoder(TSide side) : FSide(side) {}
+    // maxFrameSize, when given, is the largest frame this reader takes (both
+    // length fields included); the link's own maximum when not.
+    explicit TFrameDecoder(TSide side, int64_t maxFrameSize = 0)
+        : FSide(side), FMaxFrameSize(maxFrameSize) {}
 
     // How many more bytes the current field needs; 0 once the frame is decided.
     size_t BytesWanted() const;
@@ -33,7 +36,10 @@ private:
     void LengthComplete(int64_t length);
     void Reject(std::string error);
 
+    int64_t MaxFrameSize() const;
+
     TSide FSide;
+    int64_t FMaxFrameSize = 0;
     TState FState = TState::Incomplete;
     TField FField = TField::IDLength;
     uint8_t FLength[8] = {};

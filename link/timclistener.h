@@ -1,12 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "link/framedecoder.h"
+#include "link/peerfilter.h"
 #include "link/tcpsocket.h"
 #include "link/tmessagedata.h"
 
@@ -14,11 +19,15 @@
 // ELinkError on transport failures; every wait ends when the listener stops.
 class TIMCPeer {
 public:
-    explicit TIMCPeer(TSocket socket) : FSocket(std::move(socket)) {}
+    explicit TIMCPeer(TSocket socket, std::string address = {})
+        : FSocket(std::move(socket)), FAddress(std::move(address)) {}
 
-    // The request record, or nullptr with Error() set when the frame was invalid
-    // or incomplete: the peer closed, went silent, or the listener stopped.
+    // The request record, whole within timeoutMs and within the listener's
+    // largest request, or nullptr with Error() set when the frame was invalid
+    // or incomplete: the peer closed, was too slow, or the listener stopped.
     std::shared_ptr<IMessageData> ReadRequest(uint32_t timeoutMs);
+    // The peer's address as text ("127.0.0.1").
+    const std::string& Address() const { return FAddress; }
     const std::string& Error() const { return FError; }
 
     void SendReply(IMessageData& reply, uint32_t timeoutMs);
@@ -32,7 +41,23 @@ public:
 
 private:
     TSocket FSocket;
+    std::string FAddress;
     std::string FError;
+};
+
+// What the listener has for its caller when it serves many connections at once.
+struct TListenerEvent {
+    enum class TKind {
+        Idle,      // the wait passed without anything else
+        Request,   // a whole request: answer it on peer
+        Rejected,  // a connection closed without a reply: error says why
+        Refused,   // a peer the allowed peers do not name, closed at once
+    };
+    TKind kind = TKind::Idle;
+    std::unique_ptr<TIMCPeer> peer;
+    std::shared_ptr<IMessageData> request;
+    std::string peerAddress;
+    std::string error;
 };
 
 // The reply to a request; nullptr (or an exception) answers with the failure marker.
@@ -43,7 +68,14 @@ using TRequestHandler = std::function<std::shared_ptr<IMessageData>(IMessageData
 // or the failure marker, close. One connection at a time, as the console sends.
 class TIMCListener {
 public:
-    static constexpr uint32_t kDefaultRequestTimeout = 10000;
+    // A whole request must be in within this time of its connection: the
+    // console writes its request (under a hundred bytes) as soon as it has
+    // connected, so this leaves ample room for a slow network.
+    static constexpr uint32_t kDefaultRequestTimeout = 3000;
+    // The largest request this side reads; real ones stay under a hundred bytes.
+    static constexpr int64_t kMaxRequestSize = 4096;
+    // Connections read at once; more wait in the backlog until one is done.
+    static constexpr size_t kMaxPending = 32;
 
     TIMCListener();
     ~TIMCListener();
@@ -65,6 +97,15 @@ public:
     bool ServeOne(const TRequestHandler& handler);
     // Serves until Stop.
     void Serve(const TRequestHandler& handler);
+    // Reads from every connection at once on this thread, so that no peer, however
+    // slow, holds up another: each request must be whole within RequestTimeout of
+    // its connection and within kMaxRequestSize, or its connection is closed
+    // without a reply. Returns the next event, Idle once idleMs pass without
+    // one (for the caller's own work), or nothing once stopped.
+    std::optional<TListenerEvent> NextEvent(int idleMs);
+    // From now on only these peers are answered; others are closed at once
+    // (Refused). Without a call, every peer is.
+    void AllowOnly(TPeerFilter peers) { FAllowed = std::move(peers); }
     // Safe from any thread; ends every wait of the listener and its peers.
     void Stop();
 
@@ -72,8 +113,21 @@ public:
     void SetRequestTimeout(uint32_t milliseconds) { FRequestTimeout = milliseconds; }
 
 private:
+    // A connection whose request is still arriving.
+    struct TPending {
+        TSocket socket;
+        std::string address;
+        TFrameDecoder decoder;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::optional<TListenerEvent> AcceptPending();
+    std::optional<TListenerEvent> ReadPending(size_t index);
+    TListenerEvent Drop(size_t index, std::string why);
+
     TSocket FSocket;
     int FWakeFd = -1;
+    std::optional<TPeerFilter> FAllowed;
+    std::vector<TPending> FPending;
     std::string FHost;
     uint16_t FPort = 0;
     std::atomic<uint32_t> FRequestTimeout = kDefaultRequestTimeout;

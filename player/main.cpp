@@ -2,6 +2,7 @@
 // console on the message link exactly as roomplayer-sim does (same room, same
 // replies) and plays through libmpv.
 #include <QCoreApplication>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -110,10 +111,18 @@ int main(int argc, char** argv) {
         TTvOverlay tv(options.room.empty() ? TTvOverlay::kNoRoomCaption : options.room,
                       [&playback](const std::string& events) { playback.DrawOverlay(events); });
         TRoomState room(*songs, playback);
+        room.LogTo(std::cerr);
         room.ShowOn(tv);
         TRoomPlayer player(room, {});
+        // mpv gone: the serving ends as on a signal, and the program with a
+        // failure, so that its service starts it again.
+        playback.OnGone([] { std::raise(SIGTERM); });
         // A song that ends is followed at once, whether the console asks or not.
-        ServeUntilSignalled(options.address, player, std::cout, [&room] { room.CatchUp(); });
+        ServeUntilSignalled(
+            options.address, player, std::cout, [&room] { room.CatchUp(); }, settings.allowFrom);
+        if (playback.Gone()) {
+            return 1;
+        }
     } catch (const std::exception& failure) {
         std::cerr << "lyrabox-player: " << failure.what() << std::endl;
         return 1;

@@ -19,7 +19,7 @@ long MixerValue(int level, long minimum, long maximum) {
 
 TMicrophoneMixer::TMicrophoneMixer(const std::string& card, const std::string& control,
                                    std::ostream& log)
-    : FLog(log) {
+    : FCard(card), FControlName(control), FLog(log) {
     const std::string failure = control.empty()
                                     ? "the settings name no [RoomPlayer] MicrophoneControl"
                                     : Open(card, control);
@@ -29,13 +29,24 @@ TMicrophoneMixer::TMicrophoneMixer(const std::string& card, const std::string& c
              << card << " (" << FMinimum << ".." << FMaximum << ")" << std::endl;
         return;
     }
+    Close();
+    FLog << "lyrabox-player: " << failure << "; the microphone level is kept as a number only"
+         << std::endl;
+}
+
+void TMicrophoneMixer::Close() {
     FControl = nullptr;
+    FCapture = false;
     if (FMixer != nullptr) {
         snd_mixer_close(FMixer);
         FMixer = nullptr;
     }
-    FLog << "lyrabox-player: " << failure << "; the microphone level is kept as a number only"
-         << std::endl;
+}
+
+int TMicrophoneMixer::Set(int level) {
+    const long value = MixerValue(level, FMinimum, FMaximum);
+    return FCapture ? snd_mixer_selem_set_capture_volume_all(FControl, value)
+                    : snd_mixer_selem_set_playback_volume_all(FControl, value);
 }
 
 TMicrophoneMixer::~TMicrophoneMixer() {
@@ -79,15 +90,33 @@ std::string TMicrophoneMixer::Open(const std::string& card, const std::string& c
 }
 
 void TMicrophoneMixer::SetLevel(int level) {
-    if (FControl == nullptr) {
+    if (FControlName.empty()) {
         return;
     }
-    const long value = MixerValue(level, FMinimum, FMaximum);
-    const int error = FCapture ? snd_mixer_selem_set_capture_volume_all(FControl, value)
-                               : snd_mixer_selem_set_playback_volume_all(FControl, value);
-    if (error < 0 && !FSetFailed) {
-        FSetFailed = true;  // once: a card gone away would fill the log otherwise
-        FLog << "lyrabox-player: the microphone volume cannot be set (" << snd_strerror(error)
-             << ")" << std::endl;
+    if (FControl != nullptr) {
+        const int error = Set(level);
+        if (error >= 0) {
+            return;
+        }
+        if (!FSetFailed) {
+            FSetFailed = true;  // once: a card gone away would fill the log otherwise
+            FLog << "lyrabox-player: the microphone volume cannot be set (" << snd_strerror(error)
+                 << "); it is set again once the card is back" << std::endl;
+        }
+        Close();
+    }
+    // Gone, or never found: look again, as the interface may be plugged back.
+    if (!Open(FCard, FControlName).empty()) {
+        Close();
+        return;
+    }
+    if (Set(level) < 0) {
+        Close();
+        return;
+    }
+    if (FSetFailed) {
+        FSetFailed = false;
+        FLog << "lyrabox-player: the microphone control \"" << FControlName << "\" of " << FCard
+             << " is back" << std::endl;
     }
 }

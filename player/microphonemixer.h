@@ -22,7 +22,10 @@ long MixerValue(int level, long minimum, long maximum);
 // settings' MicrophoneCard and MicrophoneControl): its playback volume, or
 // its capture volume when it has no playback one. Without a control, or when
 // the card or the control cannot be found, the level stays a number the room
-// reports: one line on log says so, and setting a level does nothing.
+// reports: one line on log says so, and setting a level does nothing. A card
+// that goes away (a USB interface pulled) or is not there yet is looked for
+// again at each level set, and takes the level once it is back: one line when
+// it goes, one when it is back.
 class TMicrophoneMixer final : public IMicrophoneLevel {
 public:
     TMicrophoneMixer(const std::string& card, const std::string& control, std::ostream& log);
@@ -36,7 +39,11 @@ public:
 private:
     // The reason the control cannot be used, or "" once it is found.
     std::string Open(const std::string& card, const std::string& control);
+    void Close();
+    int Set(int level);
 
+    const std::string FCard;
+    const std::string FControlName;
     std::ostream& FLog;
     _snd_mixer* FMixer = nullptr;
     _snd_mixer_elem* FControl = nullptr;

@@ -81,6 +81,8 @@ TMpvPlayback::TMpvPlayback(const TMediaFolder& media, const TMpvOptions& options
     if (int error = mpv_initialize(FMpv); error < 0) {
         fail("mpv cannot start", error);
     }
+    // mpv's own warnings and errors (a lost audio device, a decoder error).
+    mpv_request_log_messages(FMpv, "warn");
     FEvents = std::thread([this] { ReadEvents(); });
 }
 
@@ -96,10 +98,46 @@ void TMpvPlayback::ReadEvents() {
     while (!FStopping) {
         const mpv_event* event = mpv_wait_event(FMpv, -1);
         if (event->event_id == MPV_EVENT_SHUTDOWN) {
+            if (!FStopping) {
+                // mpv ended under the player (a quit it was sent, a window
+                // closed): the room would go on reporting a song that no longer
+                // plays, so the program ends with a failure and its service
+                // starts it again.
+                FLog << "lyrabox-player: mpv has shut down; the player ends" << std::endl;
+                FGone = true;
+                if (FOnGone) {
+                    FOnGone();
+                }
+            }
             return;
         }
         OnEvent(*event);
     }
+}
+
+void TMpvPlayback::LogMessage(const mpv_event_log_message& message) {
+    // A broken file or a lost audio device can make mpv repeat itself many
+    // times a second: the journal gets the first lines of each minute.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLogWindowStart >= kMpvLogWindow) {
+        if (FLogSuppressed > 0) {
+            FLog << "lyrabox-player: mpv: " << FLogSuppressed << " more lines left out"
+                 << std::endl;
+        }
+        FLogWindowStart = now;
+        FLogLines = 0;
+        FLogSuppressed = 0;
+    }
+    if (++FLogLines > kMpvLogLines) {
+        ++FLogSuppressed;
+        return;
+    }
+    std::string text = message.text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    FLog << "lyrabox-player: mpv " << message.level << ": [" << message.prefix << "] " << text
+         << std::endl;
 }
 
 void TMpvPlayback::OnEvent(const mpv_event& event) {
@@ -142,9 +180,21 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
             FChanged.notify_all();
             return;
         }
+        case MPV_EVENT_LOG_MESSAGE:
+            LogMessage(*static_cast<const mpv_event_log_message*>(event.data));
+            return;
         case MPV_EVENT_END_FILE: {
             const auto* ended = static_cast<const mpv_event_end_file*>(event.data);
             if (ended->reason == MPV_END_FILE_REASON_REDIRECT) {
+                // A playlist or EDL file named like a song: mpv would go on to
+                // what it names, and the song would never end for the room. It
+                // is a file that cannot be played; nothing it names is played.
+                Command({"stop"});
+                std::lock_guard lock(FMutex);
+                TEntry& entry = FEntries[ended->playlist_entry_id];
+                entry.ended = true;
+                entry.error = MPV_ERROR_UNKNOWN_FORMAT;
+                FChanged.notify_all();
                 return;
             }
             std::lock_guard lock(FMutex);
@@ -252,8 +302,8 @@ void TMpvPlayback::Command(std::vector<std::string> words, uint64_t replyTo) {
 }
 
 bool TMpvPlayback::Start(TSong song) {
-    const std::optional<std::filesystem::path> path = FMedia.Find(song.id);
-    if (!path) {
+    const std::optional<TSongFile> found = FMedia.FindSong(song.id);
+    if (!found) {
         FLog << "song " << song.id << " has no file in the media folder; passed over" << std::endl;
         return false;
     }
@@ -268,7 +318,14 @@ bool TMpvPlayback::Start(TSong song) {
         FLoadError = 0;
         FEntries.clear();
     }
-    Command({"loadfile", path->string(), "replace"}, load);
+    std::vector<std::string> loadfile = {"loadfile", found->file.string(), "replace"};
+    if (found->audio) {
+        // CD+G graphics sound with their MP3: mpv's external audio file, the
+        // path quoted by its length so that no character of it is read as syntax.
+        const std::string audio = found->audio->string();
+        loadfile.push_back("audio-file=%" + std::to_string(audio.size()) + "%" + audio);
+    }
+    Command(loadfile, load);
     // Only a pause of the room's own is undone: mpv started with pause=yes
     // holds the first song until the room pauses and resumes it.
     if (FPaused) {
@@ -277,7 +334,7 @@ bool TMpvPlayback::Start(TSong song) {
     }
     FSong = song;
     FSong->lengthSeconds = 0;
-    FSongPath = path->string();
+    FSongPath = found->file.string();
 
     std::unique_lock lock(FMutex);
     auto settled = [this] {
@@ -318,7 +375,7 @@ std::optional<TMpvPlayback::TEntry> TMpvPlayback::CurrentEntry() {
     return entry->second;
 }
 
-bool TMpvPlayback::CatchUp(ISongSource& songs) {
+bool TMpvPlayback::CatchUp(const std::function<bool()>& startNext) {
     if (!FSong) {
         return false;
     }
@@ -336,7 +393,9 @@ bool TMpvPlayback::CatchUp(ISongSource& songs) {
         // A file that went away or broke while playing ends that song only.
         FLog << "song " << FSong->id << " stopped: " << ErrorText(entry->error) << std::endl;
     }
-    StartFirstPlayable(*this, songs.TakeNext(), songs);
+    if (!startNext()) {
+        Stop();
+    }
     return true;
 }
 

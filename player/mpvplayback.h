@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_log_message;
 
 struct TMpvOptions {
     // mpv options set before the player starts, after our own defaults, so
@@ -54,7 +57,9 @@ public:
     void Stop() override;
     void TogglePause() override;
     void Seek(int seconds) override;
-    bool CatchUp(ISongSource& songs) override;
+    std::string MediaFault() const override { return FMedia.Fault(); }
+    bool HasMedia(const TSong& song) const override { return FMedia.FindSong(song.id).has_value(); }
+    bool CatchUp(const std::function<bool()>& startNext) override;
 
     void SetVolume(int level) override;
     void SetKey(int semitones) override;
@@ -64,6 +69,16 @@ public:
 
     // Draws ASS events (one a line) over the picture, song or idle window alike.
     void DrawOverlay(const std::string& assEvents);
+
+    // Whether mpv has shut down under the player: then nothing plays any more
+    // and the program should end with a failure. onGone, when set, is called
+    // on mpv's event thread the moment it happens.
+    bool Gone() const { return FGone; }
+    void OnGone(std::function<void()> onGone) { FOnGone = std::move(onGone); }
+
+    // mpv's warnings and errors reach the log, at most this many lines a window.
+    static constexpr int kMpvLogLines = 20;
+    static constexpr std::chrono::seconds kMpvLogWindow{60};
 
 private:
     // What the event thread has learnt about one entry of mpv's playlist.
@@ -81,6 +96,7 @@ private:
 
     void ReadEvents();
     void OnEvent(const mpv_event& event);
+    void LogMessage(const mpv_event_log_message& message);
     void ChooseAudio(uint64_t hookId);
     TAudioLayout ReadAudioLayout();
     void ApplyVocal(const TAudioLayout& layout);
@@ -101,6 +117,12 @@ private:
     mpv_handle* FMpv = nullptr;
     std::thread FEvents;
     std::atomic<bool> FStopping = false;
+    std::atomic<bool> FGone = false;
+    std::function<void()> FOnGone;
+    // The event thread's own: mpv's lines in the current window.
+    std::chrono::steady_clock::time_point FLogWindowStart;
+    int FLogLines = 0;
+    int FLogSuppressed = 0;
 
     // The link thread's view.
     std::optional<TSong> FSong;

@@ -55,5 +55,20 @@ TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream
         settings.microphoneCard = card.toStdString();
     }
     settings.microphoneControl = Value(settingsPath, "MicrophoneControl").toStdString();
+
+    const QString allowFrom = Value(settingsPath, "AllowFrom");
+    if (!allowFrom.isEmpty()) {
+        std::vector<std::string> unreadable;
+        settings.allowFrom = TPeerFilter::Parse(allowFrom.toStdString(), unreadable);
+        for (const std::string& item : unreadable) {
+            Refuse(log, "AllowFrom", QString::fromStdString(item),
+                   "is neither an address nor a network; left out");
+        }
+        if (settings.allowFrom->Size() == 0) {
+            log << "lyrabox-player: [RoomPlayer] AllowFrom names no address: no console is "
+                   "answered"
+                << std::endl;
+        }
+    }
     return settings;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "link/peerfilter.h"
 #include "player/soundlevels.h"
 
 // The playback PC's own keys, section [RoomPlayer] of the settings file (the
@@ -14,6 +16,8 @@
 //   AudioDevice=auto          mpv audio-device, e.g. alsa/hdmi:CARD=PCH,DEV=0
 //   MicrophoneCard=default    the ALSA card whose mixer holds the microphone
 //   MicrophoneControl=        the ALSA simple mixer control of the microphone
+//   AllowFrom=                the consoles answered: addresses or networks,
+//                             comma or space separated; empty: every peer
 struct TPlayerSettings {
     TVocalChannel vocalChannel = TVocalChannel::Right;
     // mpv options the keys stand for, set before the command line's own so
@@ -21,8 +25,12 @@ struct TPlayerSettings {
     std::vector<std::pair<std::string, std::string>> mpvOptions;
     std::string microphoneCard = "default";
     std::string microphoneControl;
+    // The peers answered on the link; nothing: every peer.
+    std::optional<TPeerFilter> allowFrom;
 };
 
 // Reads [RoomPlayer] of the settings file. A value that makes no sense is one
-// line on log and the key's default; it never stops the player.
+// line on log and the key's default; it never stops the player. AllowFrom is
+// the exception, as it guards the room: an item that is neither an address
+// nor a network is one line and left out, and a list left empty allows no one.
 TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream& log);

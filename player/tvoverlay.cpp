@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kSearchCharacters = 40;
 constexpr size_t kNameCharacters = 48;
 constexpr size_t kCornerCharacters = 56;
+constexpr size_t kNoticeCharacters = 64;
 
 // U+2060 WORD JOINER: invisible, and keeps a backslash from starting an escape.
 constexpr std::string_view kWordJoiner = "\u2060";
@@ -64,6 +65,8 @@ const std::string kCornerStyle = R"({\an9\pos(1880,40)\fs40\bord3\shad0\c&HFFFFF
 const std::string kIdleCaptionStyle =
     R"({\an2\pos(960,500)\fs120\b1\bord5\shad0\c&HFFFFFF&\3c&H000000&})";
 const std::string kIdleNextStyle = R"({\an8\pos(960,560)\fs56\bord4\shad0\c&HFFFFFF&\3c&H000000&})";
+// Why the playlist does not play, in amber at the foot of the screen.
+const std::string kNoticeStyle = R"({\an2\pos(960,1000)\fs56\bord4\shad0\c&H00C0FF&\3c&H000000&})";
 
 }  // namespace
 
@@ -113,6 +116,9 @@ std::string TvOverlayEvents(const TTvPicture& picture, const std::string& captio
         if (picture.next) {
             add(kIdleNextStyle, "Next: " + TitleAndArtist(*picture.next, kCornerCharacters));
         }
+    }
+    if (!picture.notice.empty()) {
+        add(kNoticeStyle, AssLiteral(picture.notice, kNoticeCharacters));
     }
     if (!picture.searchText.empty()) {
         add(kSearchStyle,

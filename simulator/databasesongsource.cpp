@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <initializer_list>
@@ -23,11 +24,6 @@ const char* ProgramName() {
 // a server that does not answer must not hold the reply for long.
 constexpr int kConnectTimeoutSeconds = 3;
 constexpr int kReadWriteTimeoutSeconds = 5;
-
-// Entries that vanish between the look and the delete (a console removed them)
-// or whose song is missing from the catalogue are passed over, this many at most
-// per song started.
-constexpr int kTakeAttempts = 8;
 
 [[noreturn]] void Throw(const QString& what, const QSqlError& error) {
     throw std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
@@ -103,60 +99,62 @@ void TDatabaseSongSource::Failed(const char* what, const std::exception& failure
     QSqlDatabase::database(FConnectionName, false).close();
 }
 
-std::optional<TSong> TDatabaseSongSource::TakeNext() {
+std::vector<TPlaylistEntry> TDatabaseSongSource::FirstEntries(int count) {
+    std::vector<TPlaylistEntry> entries;
     try {
-        return TakeFirstEntry();
-    } catch (const std::exception& failure) {
-        Failed("the room playlist reads as empty", failure);
-        return std::nullopt;
-    }
-}
-
-std::optional<TSong> TDatabaseSongSource::TakeFirstEntry() {
-    const QSqlDatabase db = Connection();
-    for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
-        QSqlQuery first = Run(db,
+        QSqlQuery first = Run(Connection(),
                               QStringLiteral("SELECT p.id, p.idlagu, %1 FROM playlist p "
                                              "LEFT JOIN lagu l ON l.idlagu = p.idlagu "
                                              "WHERE p.namaroom = ? "
-                                             "ORDER BY p.idplaylist, p.id LIMIT 1")
-                                  .arg(QLatin1String(kSongColumns)),
+                                             "ORDER BY p.idplaylist, p.id LIMIT %2")
+                                  .arg(QLatin1String(kSongColumns))
+                                  .arg(std::max(count, 0)),
                               {FRoom});
-        if (!first.next()) {
-            return std::nullopt;
+        while (first.next()) {
+            TPlaylistEntry entry{first.value(0).toLongLong(), first.value(1).toInt(), {}};
+            if (!first.value(2).isNull()) {
+                entry.song = SongFromRow(entry.songId, first, 2);
+            }
+            entries.push_back(std::move(entry));
         }
-        const qint64 entry = first.value(0).toLongLong();
-        const int songId = first.value(1).toInt();
-        const QSqlQuery removed =
-            Run(db, QStringLiteral("DELETE FROM playlist WHERE id = ?"), {entry});
-        if (removed.numRowsAffected() < 1) {
-            continue;  // a console removed it first; the next entry is the one to play
-        }
-        if (first.value(2).isNull()) {
-            FLog << ProgramName() << ": song " << songId
-                 << " of the playlist is not in the catalogue; passed over" << std::endl;
-            continue;
-        }
-        return SongFromRow(songId, first, 2);
+    } catch (const std::exception& failure) {
+        Failed("the room playlist reads as empty", failure);
+        entries.clear();
     }
-    FLog << ProgramName() << ": no playable entry among the first " << kTakeAttempts
-         << " of the playlist; playback stops" << std::endl;
-    return std::nullopt;
+    return entries;
 }
 
-std::optional<TSong> TDatabaseSongSource::PeekNext() {
+bool TDatabaseSongSource::Remove(int64_t key) {
+    try {
+        const QSqlQuery removed =
+            Run(Connection(), QStringLiteral("DELETE FROM playlist WHERE id = ?"),
+                {static_cast<qlonglong>(key)});
+        // None removed: a console took the entry off first.
+        return removed.numRowsAffected() > 0;
+    } catch (const std::exception& failure) {
+        Failed("the song playing stays on the playlist", failure);
+        return false;
+    }
+}
+
+std::optional<TSong> TDatabaseSongSource::PeekNext(const TPlayable& playable, int count) {
     try {
         // Entries whose song the catalogue lacks are passed over when taken, so
-        // the one shown as next is the first the catalogue has.
+        // the one shown as next is the first the catalogue has (and, given
+        // playable, the first that can play).
         QSqlQuery first = Run(Connection(),
                               QStringLiteral("SELECT p.idlagu, %1 FROM playlist p "
                                              "JOIN lagu l ON l.idlagu = p.idlagu "
                                              "WHERE p.namaroom = ? "
-                                             "ORDER BY p.idplaylist, p.id LIMIT 1")
-                                  .arg(QLatin1String(kSongColumns)),
+                                             "ORDER BY p.idplaylist, p.id LIMIT %2")
+                                  .arg(QLatin1String(kSongColumns))
+                                  .arg(std::max(count, 1)),
                               {FRoom});
-        if (first.next()) {
-            return SongFromRow(first.value(0).toInt(), first, 1);
+        while (first.next()) {
+            TSong song = SongFromRow(first.value(0).toInt(), first, 1);
+            if (!playable || playable(song)) {
+                return song;
+            }
         }
     } catch (const std::exception& failure) {
         Failed("the next song of the playlist cannot be read", failure);

@@ -11,9 +11,10 @@
 #include "simulator/songsource.h"
 
 // The room playlist of one room in the songs database, as the room player
-// reads it: the entry with the lowest play position (ties in the order added)
-// plays next and is removed from the playlist when it starts; a song's length
-// is its `durasi` in the catalogue, its title and artist `judul` and `artis`.
+// reads it: entries in play order (the lowest play position first, ties in the
+// order added); the room removes an entry once its song has started. A song's
+// length is its `durasi` in the catalogue, its title and artist `judul` and
+// `artis`.
 //
 // The database is reached with the room player's own account, at the place the
 // settings file names, read again at every connect so that a corrected file
@@ -27,10 +28,12 @@ public:
     TDatabaseSongSource(const TDatabaseSongSource&) = delete;
     TDatabaseSongSource& operator=(const TDatabaseSongSource&) = delete;
 
-    std::optional<TSong> TakeNext() override;
+    // An entry whose song the catalogue lacks comes without a song.
+    std::vector<TPlaylistEntry> FirstEntries(int count) override;
+    bool Remove(int64_t key) override;
     // The first entry whose song the catalogue has, in one statement; the
     // playlist reads as empty when the database cannot answer.
-    std::optional<TSong> PeekNext() override;
+    std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) override;
     // A song the catalogue cannot describe (unknown id, database unreachable)
     // still plays, with the length the in-memory queue would give it; the log
     // says so.
@@ -38,7 +41,6 @@ public:
 
 private:
     QSqlDatabase Connection();
-    std::optional<TSong> TakeFirstEntry();
     void Failed(const char* what, const std::exception& failure);
 
     QString FSettingsPath;

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<ISongSource> songs = MakeSongSource(options, script);
         TSteadyRoomClock clock;
         TRoomState room(*songs, clock, script.settings);
+        room.LogTo(std::cerr);
         TRoomPlayer player(room, script.rules);
         ServeUntilSignalled(options.address, player, std::cout);
     } catch (const std::exception& failure) {

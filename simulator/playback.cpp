@@ -51,16 +51,16 @@ void TClockPlayback::Seek(int seconds) {
     FStartedAtMs = (FPaused ? FPausedAtMs : FClock.NowMs()) - target;
 }
 
-bool TClockPlayback::CatchUp(ISongSource& songs) {
+bool TClockPlayback::CatchUp(const std::function<bool()>& startNext) {
     bool changed = false;
     while (FSong && !FPaused && ElapsedMs() >= FSong->lengthSeconds * int64_t{1000}) {
         int64_t endedAt = FStartedAtMs + FSong->lengthSeconds * int64_t{1000};
         changed = true;
-        if (auto next = songs.TakeNext()) {
-            FSong = Playable(*next);
+        FSong.reset();
+        // The next song started where the last one ended, however late the
+        // room looks.
+        if (startNext()) {
             FStartedAtMs = endedAt;
-        } else {
-            FSong.reset();
         }
     }
     return changed;

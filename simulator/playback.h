@@ -22,7 +22,7 @@ public:
     void Stop() override;
     void TogglePause() override;
     void Seek(int seconds) override;
-    bool CatchUp(ISongSource& songs) override;
+    bool CatchUp(const std::function<bool()>& startNext) override;
 
 private:
     int64_t ElapsedMs() const;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <string>
 
 #include "simulator/songsource.h"
 
@@ -19,13 +20,20 @@ public:
     // Starts the song from second 0, playing. False when it cannot be played
     // (no media for it): nothing plays then, and the room passes it over.
     virtual bool Start(TSong song) = 0;
+    // Why no song can be played at all now (the media folder missing,
+    // unreadable or empty), as the room's TV shows it; empty when songs can be.
+    virtual std::string MediaFault() const { return {}; }
+    // Whether song has media to play from now (the TV's next song is the
+    // first that has).
+    virtual bool HasMedia(const TSong& /*song*/) const { return true; }
     virtual void Stop() = 0;
     virtual void TogglePause() = 0;
     virtual void Seek(int seconds) = 0;
     // Lets playback catch up with what happened since the room last looked:
-    // songs that have ended give way to the next ones from songs, or playback
-    // stops. True when the song playing changed.
-    virtual bool CatchUp(ISongSource& songs) = 0;
+    // a song that has ended gives way to the next, which startNext starts
+    // through this playback by the room's rules (false: nothing plays now).
+    // True when the song playing changed.
+    virtual bool CatchUp(const std::function<bool()>& startNext) = 0;
 
     // The room's sound, told whenever the room changes it. The clock has no
     // sound, so these do nothing unless a backend plays.
@@ -36,7 +44,3 @@ public:
     // The microphone level 0..10, for a mixer on the playback PC.
     virtual void SetMicrophone(int /*level*/) {}
 };
-
-// Starts first, or when it cannot be played the next songs from songs, until
-// one plays or the playlist runs out. False when nothing plays.
-bool StartFirstPlayable(IRoomPlayback& playback, std::optional<TSong> first, ISongSource& songs);

@@ -7,21 +7,60 @@
 #include "simulator/replywriter.h"
 
 void TRoomPlayerServer::Run(const std::function<void()>& between) {
-    while (std::unique_ptr<TIMCPeer> peer = FListener.Accept(kIdleMs, between)) {
-        std::shared_ptr<IMessageData> request = peer->ReadRequest(FListener.RequestTimeout());
-        if (!request) {
-            FLog << "request rejected: " << peer->Error() << std::endl;
-            continue;
+    using TClock = std::chrono::steady_clock;
+    auto nextBetween = TClock::now();
+    while (std::optional<TListenerEvent> event = FListener.NextEvent(kIdleMs)) {
+        switch (event->kind) {
+            case TListenerEvent::TKind::Request:
+                Serve(*event);
+                break;
+            case TListenerEvent::TKind::Rejected:
+                FLog << "request rejected: " << event->peerAddress << ": " << event->error
+                     << std::endl;
+                break;
+            case TListenerEvent::TKind::Refused:
+                Refused(event->peerAddress);
+                break;
+            case TListenerEvent::TKind::Idle:
+                break;
         }
-        std::string command = linkutf16::ToUtf8(request->ID());
-        TReplyPlan plan = FPlayer.Answer(command);
-        FLog << command << " -> " << plan.Describe() << std::endl;
-        try {
-            WriteReply(*peer, plan, request->ID());
-        } catch (const ELinkError& failure) {
-            FLog << "reply not delivered: " << failure.what() << std::endl;
+        if (between && TClock::now() >= nextBetween) {
+            between();
+            nextBetween = TClock::now() + std::chrono::milliseconds(kIdleMs);
         }
     }
+}
+
+void TRoomPlayerServer::Serve(TListenerEvent& event) {
+    IMessageData& request = *event.request;
+    std::string command = linkutf16::ToUtf8(request.ID());
+    TReplyPlan plan = FPlayer.Answer(command);
+    FLog << command << " -> " << plan.Describe() << std::endl;
+    try {
+        WriteReply(*event.peer, plan, request.ID());
+    } catch (const ELinkError& failure) {
+        FLog << "reply not delivered: " << failure.what() << std::endl;
+    }
+}
+
+void TRoomPlayerServer::Refused(const std::string& address) {
+    const auto now = std::chrono::steady_clock::now();
+    // A peer that keeps trying is not a line each time; the table forgets
+    // everyone rather than grow without end.
+    if (FRefusals.size() > 1024) {
+        FRefusals.clear();
+    }
+    auto [refusals, first] = FRefusals.try_emplace(address);
+    if (!first && now - refusals->second.loggedAt < std::chrono::seconds(kRefusalLogSeconds)) {
+        ++refusals->second.since;
+        return;
+    }
+    FLog << "refused " << address << ": not in [RoomPlayer] AllowFrom; closed without a reply";
+    if (refusals->second.since > 0) {
+        FLog << " (" << refusals->second.since << " more since the last line)";
+    }
+    FLog << std::endl;
+    refusals->second = {now, 0};
 }
 
 namespace {
@@ -38,9 +77,12 @@ void StopOnSignal(int) {
 }  // namespace
 
 void ServeUntilSignalled(const std::string& address, TRoomPlayer& player, std::ostream& log,
-                         const std::function<void()>& between) {
+                         const std::function<void()>& between, std::optional<TPeerFilter> allowed) {
     TIMCListener listener;
     listener.Listen(address);
+    if (allowed) {
+        listener.AllowOnly(std::move(*allowed));
+    }
     gListener = &listener;
     std::signal(SIGINT, StopOnSignal);
     std::signal(SIGTERM, StopOnSignal);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <cerrno>
+
 #include "simulator/playback.h"
 
 namespace {
@@ -85,15 +87,70 @@ const std::map<std::string, TRoomState::THandler, std::less<>>& TRoomState::Hand
 }
 
 void TRoomState::CatchUp() {
+    bool changed = FPlayback.CatchUp([this] { return StartFromPlaylist(); });
+    // The media folder is back while songs were wanted: the playlist goes on.
+    if (FWaitingForMedia && !FPlayback.Playing() && FPlayback.MediaFault().empty()) {
+        changed = StartFromPlaylist();
+    }
     // The console learns of a song that followed on by itself with its next
     // progress question.
-    if (FPlayback.CatchUp(FSongs)) {
+    if (changed) {
         FLengthOwed = true;
         FNextStale = true;
         // A song that followed on by itself starts in its own key too.
         SetKeyShift(0);
     }
     UpdateScreen();
+}
+
+std::string TRoomState::Notice() const {
+    std::string fault = FPlayback.MediaFault();
+    return fault.empty() ? FStopNotice : fault;
+}
+
+void TRoomState::Log(const std::string& line) {
+    if (FLog != nullptr) {
+        *FLog << program_invocation_short_name << ": " << line << std::endl;
+    }
+}
+
+bool TRoomState::StartFromPlaylist() {
+    FNextStale = true;
+    if (!FPlayback.MediaFault().empty()) {
+        // No song can play: nothing leaves the playlist, which waits for the
+        // media folder (the TV and the folder's own log line say why).
+        FPlayback.Stop();
+        FWaitingForMedia = true;
+        return false;
+    }
+    FWaitingForMedia = false;
+    // An entry leaves the playlist once its song plays; one that cannot play
+    // stays where it is (its file may still be on its way) and is passed over.
+    int passedOver = 0;
+    for (const TPlaylistEntry& entry : FSongs.FirstEntries(kPassOverLimit)) {
+        if (entry.song && FPlayback.Start(*entry.song)) {
+            FSongs.Remove(entry.key);
+            FStopNotice.clear();
+            return true;
+        }
+        if (!entry.song && FReportedEntries.insert(entry.key).second) {
+            Log("song " + std::to_string(entry.songId) +
+                " of the playlist is not in the catalogue; passed over, it stays on the playlist");
+        }
+        ++passedOver;
+    }
+    FPlayback.Stop();
+    if (passedOver >= kPassOverLimit) {
+        if (FStopNotice.empty()) {
+            Log("the first " + std::to_string(kPassOverLimit) +
+                " songs of the playlist cannot be played (no file in the media folder, or not "
+                "in the catalogue); the room stops taking songs until the next command, and "
+                "the entries stay on the playlist");
+        }
+        FStopNotice = "The next " + std::to_string(kPassOverLimit) +
+                      " songs have no file on this player: please call the staff";
+    }
+    return false;
 }
 
 void TRoomState::ShowOn(ITvScreen& screen) {
@@ -128,7 +185,9 @@ TTvPicture TRoomState::Picture() {
         FNextStale = true;
     }
     if (FNextStale) {
-        FNext = FSongs.PeekNext();
+        // The next song that will play: entries without media are passed over.
+        FNext = FSongs.PeekNext([this](const TSong& song) { return FPlayback.HasMedia(song); },
+                                kPassOverLimit);
         FNextStale = false;
         FNextReadAtSecond = elapsed;
     }
@@ -139,6 +198,7 @@ TTvPicture TRoomState::Picture() {
         picture.announce = elapsed < kAnnounceSeconds;
     }
     picture.next = FNext;
+    picture.notice = Notice();
     return picture;
 }
 
@@ -164,9 +224,9 @@ std::string TRoomState::SongStarted() {
 }
 
 std::string TRoomState::StartSong(std::optional<TSong> song) {
-    // Whatever happens, songs have left the playlist.
     FNextStale = true;
-    if (!StartFirstPlayable(FPlayback, song, FSongs)) {
+    // A picked song that cannot play gives way to the playlist.
+    if (!(song && FPlayback.Start(*song)) && !StartFromPlaylist()) {
         return NothingPlays();
     }
     // A key shift is the singer's for one song: the next starts in its own key.
@@ -220,7 +280,7 @@ std::optional<std::string> TRoomState::PlaySong(std::string_view argument) {
 }
 
 std::optional<std::string> TRoomState::Next(std::string_view) {
-    return StartSong(FSongs.TakeNext());
+    return StartSong(std::nullopt);
 }
 
 std::optional<std::string> TRoomState::Pause(std::string_view) {
@@ -374,10 +434,8 @@ std::optional<std::string> TRoomState::BookingStarted(std::string_view argument)
     // address.
     FNextStale = true;
     if (!FPlayback.Playing()) {
-        if (auto first = FSongs.TakeNext()) {
-            StartSong(first);
-            FLengthOwed = FPlayback.Playing();
-        }
+        StartSong(std::nullopt);
+        FLengthOwed = FPlayback.Playing();
     }
     return RoomSettings(argument);
 }
@@ -385,6 +443,8 @@ std::optional<std::string> TRoomState::BookingStarted(std::string_view argument)
 std::optional<std::string> TRoomState::Logout(std::string_view) {
     FPlayback.Stop();
     FSearchText.clear();
+    FWaitingForMedia = false;
+    FStopNotice.clear();
     // The console clears the room's playlist as the guests leave.
     FNextStale = true;
     return NothingPlays();

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,10 @@ public:
     // The next song shown on the TV is read again at every song start, when
     // the console says the playlist changed, and after this much of a song.
     static constexpr int kNextRefreshSeconds = 15;
+    // Playlist entries in a row that cannot be played (no file, not in the
+    // catalogue) after which the room stops taking songs and says so: a
+    // media folder out of step with the playlist is not chewed through.
+    static constexpr int kPassOverLimit = 5;
 
     // The simulator's room: songs play on a clock, nothing is heard.
     TRoomState(ISongSource& songs, IRoomClock& clock, TRoomSettings settings = {});
@@ -53,6 +59,11 @@ public:
     // From now on the room keeps screen's picture up to date, after every
     // command and every catch-up; the room without one never reads ahead.
     void ShowOn(ITvScreen& screen);
+    // Where the room writes what the staff should know: songs passed over, the
+    // room stopping its playlist. Without it, nowhere.
+    void LogTo(std::ostream& log) { FLog = &log; }
+    // Why the room does not take songs from its playlist now; empty while it does.
+    std::string Notice() const;
 
     const TRoomSettings& Settings() const { return FSettings; }
     TRoomSettings& Settings() { return FSettings; }
@@ -90,6 +101,8 @@ private:
     std::optional<std::string> Logout(std::string_view argument);
 
     std::string StartSong(std::optional<TSong> song);
+    bool StartFromPlaylist();
+    void Log(const std::string& line);
     void SetKeyShift(int semitones);
     std::string NothingPlays();
     std::string SongStarted();
@@ -110,6 +123,14 @@ private:
     // The progress answer brings the song's length first when the console has
     // not had it yet: a late length, or a song that followed on by itself.
     bool FLengthOwed = false;
+
+    std::ostream* FLog = nullptr;
+    // Set when the room stopped taking songs after too many it could not play.
+    std::string FStopNotice;
+    // A song was wanted while no song could play: it starts once one can.
+    bool FWaitingForMedia = false;
+    // Entries the log has named already as not in the catalogue.
+    std::set<int64_t> FReportedEntries;
 
     ITvScreen* FScreen = nullptr;
     std::optional<TTvPicture> FShown;

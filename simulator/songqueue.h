@@ -12,12 +12,16 @@ class TSongQueue final : public ISongSource {
 public:
     void Add(TSong song);
     size_t Size() const { return FQueue.size(); }
+    // The song ids of the playlist in play order.
+    std::vector<int> SongIds() const;
 
-    std::optional<TSong> TakeNext() override;
-    std::optional<TSong> PeekNext() override;
+    std::vector<TPlaylistEntry> FirstEntries(int count) override;
+    bool Remove(int64_t key) override;
+    std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) override;
     TSong Describe(int songId) override;
 
 private:
-    std::deque<TSong> FQueue;
+    std::deque<TPlaylistEntry> FQueue;
     std::map<int, TSong> FKnown;
+    int64_t FLastKey = 0;
 };

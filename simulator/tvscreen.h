@@ -16,6 +16,9 @@ struct TTvPicture {
     bool announce = false;
     // The song the playlist plays next, if any.
     std::optional<TSong> next;
+    // Why the room plays no songs from its playlist now (the media folder, too
+    // many songs without a file); empty while all is well.
+    std::string notice = {};
 
     bool operator==(const TTvPicture&) const = default;
 };

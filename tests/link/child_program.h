@@ -25,6 +25,10 @@ public:
     std::string ReadLine();
     // Sends SIGTERM and returns the exit status (-1 when it did not exit).
     int Terminate();
+    // Waits at most timeoutMs for the program to end by itself and returns its
+    // exit status: -1 when a signal ended it, -2 when it was still running
+    // (it is killed then).
+    int Wait(int timeoutMs);
 
 private:
     pid_t FPid = -1;

@@ -1,5 +1,13 @@
 #include "loopback_peer.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "link/linkerror.h"
 
 TLoopbackPeer::TLoopbackPeer(TBehaviour behaviour) : FBehaviour(std::move(behaviour)) {
@@ -44,6 +52,32 @@ TBytes ReadUntilClosed(TSocket& socket, uint32_t timeoutMs) {
         }
     }
     return bytes;
+}
+
+TSocket ConnectFrom(const std::string& source, uint16_t port) {
+    TSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        throw ELinkError(std::strerror(errno), errno);
+    }
+    // The socket's waits are bounded by polls on a non-blocking descriptor.
+    ::fcntl(socket.Fd(), F_SETFL, ::fcntl(socket.Fd(), F_GETFL) | O_NONBLOCK);
+    return socket;
+}
+
+std::string SendCommand(TIMCClient& client, const std::string& command) {
+    client.ConnectClient(5000);
+    auto reply = client.ExecuteConnectedRequest(
+        *CommandRequest(std::u16string(command.begin(), command.end())));
+    client.DisconnectClient();
+    return client.AnswerValid() ? reply->Data().ReadUTF8String(u"String") : "(invalid)";
 }
 
 std::shared_ptr<IMessageData> CommandRequest(std::u16string command) {

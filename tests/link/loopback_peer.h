@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "link/tcpsocket.h"
+#include "link/timclient.h"
 #include "link/timclistener.h"
 #include "storage_bytes.h"
 
@@ -34,6 +35,12 @@ private:
 TBytes ReadExactly(TSocket& socket, size_t count, uint32_t timeoutMs = 5000);
 // Everything until the peer closes.
 TBytes ReadUntilClosed(TSocket& socket, uint32_t timeoutMs = 5000);
+// A connection to 127.0.0.1:port from the loopback address source (such as
+// 127.0.0.3), so that a listener sees that peer address.
+TSocket ConnectFrom(const std::string& source, uint16_t port);
+// As the console sends: connect, one request for command, disconnect; the
+// reply's "String", or "(invalid)" when the answer was not valid.
+std::string SendCommand(TIMCClient& client, const std::string& command);
 // A request as the console makes it: ID = command, "Command" = "Synchronous".
 std::shared_ptr<IMessageData> CommandRequest(std::u16string command);
 // A reply frame holding "String" = text.

@@ -35,4 +35,14 @@ std::string Values(const std::filesystem::path& folder, const std::string& card)
     return values;
 }
 
+void Unplug(const std::filesystem::path& folder, const std::string& card, bool unplugged) {
+    std::filesystem::path marker = ValuesFile(folder, card);
+    marker += ".unplugged";
+    if (unplugged) {
+        std::ofstream(marker) << "unplugged\n";
+    } else {
+        std::filesystem::remove(marker);
+    }
+}
+
 }  // namespace alsatest

@@ -16,5 +16,8 @@ std::filesystem::path WriteConfig(const std::filesystem::path& folder);
 // The values file of a test card: "left right", empty before any is set.
 std::filesystem::path ValuesFile(const std::filesystem::path& folder, const std::string& card);
 std::string Values(const std::filesystem::path& folder, const std::string& card);
+// Takes a test card away (it cannot be opened, its controls not written) or
+// brings it back, as a USB microphone interface pulled and plugged in.
+void Unplug(const std::filesystem::path& folder, const std::string& card, bool unplugged);
 
 }  // namespace alsatest

@@ -22,6 +22,8 @@ struct TTestControl {
     long minimum = 0;
     long maximum = 31;
     std::string file;
+    // Unplugged once: like a real card's, this handle never works again.
+    bool gone = false;
 };
 
 constexpr unsigned kChannels = 2;
@@ -75,7 +77,16 @@ int Read(snd_ctl_ext_t* ext, snd_ctl_ext_key_t, long* values) {
     return 0;
 }
 
+// A card "unplugged" by the test: its values file has a marker beside it.
+bool Unplugged(const std::string& file) {
+    return std::ifstream(file + ".unplugged").good();
+}
+
 int Write(snd_ctl_ext_t* ext, snd_ctl_ext_key_t, long* values) {
+    if (Of(ext).gone || Unplugged(Of(ext).file)) {
+        Of(ext).gone = true;
+        return -ENODEV;
+    }
     std::ofstream(Of(ext).file) << values[0] << ' ' << values[1] << '\n';
     return 1;
 }
@@ -121,6 +132,10 @@ SND_CTL_PLUGIN_DEFINE_FUNC(lyraboxtest) {
         } else if (std::strcmp(key, "maximum") == 0 && snd_config_get_integer(item, &number) == 0) {
             control->maximum = number;
         }
+    }
+    if (Unplugged(control->file)) {
+        delete control;
+        return -ENODEV;
     }
     snd_ctl_ext_t& ext = control->ext;
     ext.version = SND_CTL_EXT_VERSION;

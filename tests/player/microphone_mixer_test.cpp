@@ -60,6 +60,7 @@ protected:
     void SetUp() override {
         fs::remove(alsatest::ValuesFile(Folder(), "testmic"));
         fs::remove(alsatest::ValuesFile(Folder(), "testcapture"));
+        alsatest::Unplug(Folder(), "testmic", false);
     }
 
     static int Lines(const std::string& text) {
@@ -87,6 +88,29 @@ TEST_F(MicrophoneMixer, SetsTheCaptureVolumeOfAControlWithoutPlayback) {
     mixer.SetLevel(3);
     EXPECT_EQ(alsatest::Values(Folder(), "testcapture"), "-2 -2");
     EXPECT_NE(log.str().find("capture volume"), std::string::npos) << log.str();
+}
+
+// A microphone interface pulled out and plugged back: the level is set again
+// without a restart, with one line when it goes and one when it is back.
+TEST_F(MicrophoneMixer, AControlUnpluggedAndPluggedBackWorksAgainWithoutARestart) {
+    std::ostringstream log;
+    TMicrophoneMixer mixer("testmic", "Mic", log);
+    ASSERT_TRUE(mixer.Found()) << log.str();
+    mixer.SetLevel(5);
+    EXPECT_EQ(alsatest::Values(Folder(), "testmic"), "10 10");
+
+    alsatest::Unplug(Folder(), "testmic", true);
+    mixer.SetLevel(10);
+    mixer.SetLevel(0);
+    EXPECT_EQ(alsatest::Values(Folder(), "testmic"), "10 10");
+    EXPECT_EQ(Lines(log.str()), 2) << log.str();
+
+    alsatest::Unplug(Folder(), "testmic", false);
+    mixer.SetLevel(10);
+    EXPECT_EQ(alsatest::Values(Folder(), "testmic"), "40 40");
+    EXPECT_TRUE(mixer.Found());
+    EXPECT_EQ(Lines(log.str()), 3) << log.str();
+    EXPECT_NE(log.str().find("is back"), std::string::npos) << log.str();
 }
 
 struct TAbsentCase {

@@ -113,7 +113,7 @@ TEST_F(PlayerPlaylist, PlaysTheEntriesInOrderPassingOverThoseWithoutAPlayableFil
     const std::string length = "5#" + std::to_string(kSongSeconds) + "#";
     EXPECT_EQ(started, (std::vector<std::string>{length + std::to_string(first),
                                                  length + std::to_string(last)}));
-    EXPECT_EQ(PlaylistSize(), 0);
+    EXPECT_EQ(PlaylistSize(), 2) << "the songs that could not play stay on the playlist";
     EXPECT_EQ(player.Terminate(), 0);
 
     const std::string errors = player.Errors();
@@ -122,6 +122,40 @@ TEST_F(PlayerPlaylist, PlaysTheEntriesInOrderPassingOverThoseWithoutAPlayableFil
     EXPECT_NE(errors.find("song " + std::to_string(broken) + ": mpv cannot play"),
               std::string::npos)
         << errors;
+    fs::remove_all(root);
+}
+
+// A media folder that is not there yet (its disk not mounted) takes nothing
+// from the playlist; once it is there, the playlist plays without a restart.
+TEST_F(PlayerPlaylist, WaitsForAMissingMediaFolderWithoutTakingFromThePlaylist) {
+    const std::vector<int> songs = CatalogueSongs(2);
+    ASSERT_EQ(songs.size(), 2u);
+    const fs::path root = Root();
+    const fs::path later = root / "not-mounted-yet";
+    fs::remove_all(later);
+    AddEntries(songs);
+
+    TPlayerProcess player(
+        root, later,
+        {"--room", kRoom.toStdString(), "--settings", testsupport::testSettingIni().toStdString()});
+    EXPECT_EQ(player.Send("GO#"), "1#60;5;0");
+    EXPECT_EQ(player.Send("2#a"), "0#");
+    EXPECT_EQ(player.Send("20#"), "0#");
+    EXPECT_EQ(PlaylistSize(), 2) << "nothing left the playlist";
+
+    testmedia::Stereo(root / "media" / File(songs[0], ".wav"), 440, 440, kSongSeconds);
+    testmedia::Stereo(root / "media" / File(songs[1], ".wav"), 660, 660, kSongSeconds);
+    fs::rename(root / "media", later);
+    // The room wanted songs: it starts them once the folder is there.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PlaylistSize() > 1 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(PlaylistSize(), 1) << "the first entry did not start once the folder was there";
+    EXPECT_EQ(player.Terminate(), 0);
+    const std::string errors = player.Errors();
+    EXPECT_NE(errors.find("The song folder is missing"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("has no file"), std::string::npos) << "no song was tried: " << errors;
     fs::remove_all(root);
 }
 

@@ -92,6 +92,10 @@ int TPlayerProcess::Terminate() {
     return FChild->Terminate();
 }
 
+int TPlayerProcess::Wait() {
+    return FChild->Wait(10000);
+}
+
 std::string TPlayerProcess::Errors() const {
     std::ifstream file(FErrors);
     std::stringstream text;

@@ -32,7 +32,11 @@ public:
     std::vector<std::string> ProgressUntilIdle();
     // Sends SIGTERM and returns the exit status (-1 when it did not exit).
     int Terminate();
+    // The exit status once the player ends by itself, within 10 s (-2: it did not).
+    int Wait();
 
+    // The port the player listens on, at 127.0.0.1.
+    int Port() const { return FPort; }
     const std::filesystem::path& SoundFile() const { return FSound; }
     const std::filesystem::path& ErrorFile() const { return FErrors; }
     // What the player wrote to standard error (after Terminate, all of it).

@@ -131,6 +131,32 @@ const TSettingsCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayerSettings, ::testing::ValuesIn(kCases));
 
+// AllowFrom guards the room: what it cannot read is left out with a line, and
+// a list with nothing readable left allows no one rather than everyone.
+TEST_F(PlayerSettings, AllowFromNamesTheConsolesAnsweredAndNeverFallsBackToEveryone) {
+    struct TAllowCase {
+        const char* line;
+        int networks;  // -1: no filter, every peer
+        int lines;
+    };
+    for (const TAllowCase& row :
+         {TAllowCase{"", -1, 0}, TAllowCase{"AllowFrom=\n", -1, 0},
+          TAllowCase{"AllowFrom=192.168.10.21\n", 1, 0},
+          TAllowCase{"AllowFrom=192.168.10.21, 10.0.0.0/8 fd00::/8\n", 3, 0},
+          TAllowCase{"AllowFrom=192.168.10.21, tablet-01\n", 1, 1},
+          TAllowCase{"AllowFrom=tablet-01\n", 0, 2}}) {
+        std::ostringstream log;
+        const fs::path file = WriteSettings(row.line);
+        const TPlayerSettings settings = ReadPlayerSettings(file.string(), log);
+        fs::remove(file);
+        const std::string logged = log.str();
+        EXPECT_EQ(settings.allowFrom ? static_cast<int>(settings.allowFrom->Size()) : -1,
+                  row.networks)
+            << row.line;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), row.lines) << logged;
+    }
+}
+
 TEST(PlayerSettingsFile, AFileThatIsMissingHoldsTheDefaults) {
     std::ostringstream log;
     const TPlayerSettings settings = ReadPlayerSettings("/nonexistent/setting.ini", log);

@@ -1,13 +1,19 @@
 // lyrabox-player itself, headless, with songs that ffmpeg makes for the test:
 // its replies on the link, and what it played, measured in the sound it wrote.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "link/frameformat.h"
+#include "loopback_peer.h"
 #include "pcm_audio.h"
 #include "player_process.h"
 #include "test_media.h"
@@ -27,6 +33,8 @@ constexpr int kMissing = 107;       // no file at all
 constexpr int kBass = 111;          // stereo, 80 Hz
 constexpr int kLowBass = 112;       // stereo, 100 Hz
 constexpr int kPresence = 113;      // stereo, 3 kHz
+constexpr int kPlaylistFile = 115;  // a playlist naming song 101, named like a song
+constexpr int kKaraokePair = 114;   // 114.cdg with 114.mp3 (660 Hz), lyrics and a cover beside
 constexpr int kSongSeconds = 3;
 constexpr double kLengthTolerance = 0.15;
 
@@ -46,6 +54,11 @@ protected:
         testmedia::Stereo(Media() / "111.wav", 80, 80, kSongSeconds);
         testmedia::Stereo(Media() / "112.wav", 100, 100, kSongSeconds);
         testmedia::Stereo(Media() / "113.wav", 3000, 3000, kSongSeconds);
+        testmedia::CdGraphics(Media() / "114.cdg", kSongSeconds);
+        testmedia::Mp3(Media() / "114.mp3", 660, kSongSeconds);
+        testmedia::Broken(Media() / "114.lrc");
+        testmedia::Broken(Media() / "114.jpg");
+        testmedia::PlaylistNaming(Media() / "115.mp4", Media() / "101.wav");
     }
 
     static void TearDownTestSuite() { fs::remove_all(Root()); }
@@ -92,6 +105,8 @@ TEST_F(PlayerWithMedia, AnswersTheConsoleAsTheRoomDoesWithTheFileLength) {
         {"1#" + std::to_string(kMissing), "0#"},  // passed over; nothing else to play
         {"33#", "0#"},
         {"1#" + std::to_string(kBroken), "0#"},
+        {"1#" + std::to_string(kPlaylistFile), "0#"},  // nothing it names plays either
+        {"33#", "0#"},
         {"2#a", "0#"},
         {"27#loud", "(failure marker)"},
         {"GI#", "0#"},
@@ -107,6 +122,48 @@ TEST_F(PlayerWithMedia, AnswersTheConsoleAsTheRoomDoesWithTheFileLength) {
               std::string::npos)
         << errors;
     EXPECT_NE(errors.find("song 106: mpv cannot play"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("song 115: mpv cannot play"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("lyrabox-player: mpv error: "), std::string::npos)
+        << "mpv's own word on the broken file: " << errors;
+}
+
+// [RoomPlayer] AllowFrom of the settings file: the tablet named there is
+// answered, anyone else (this PC included) closed without a reply.
+TEST_F(PlayerWithMedia, AnswersOnlyTheConsolesTheSettingsAllow) {
+    const fs::path settings = Root() / "allow-from.ini";
+    std::ofstream(settings) << "[RoomPlayer]\nAllowFrom=127.0.0.2\n";
+    TPlayerProcess player(Root(), Media(), {"--settings", settings.string()});
+    auto exchange = [&player](const char* source) {
+        TSocket socket = ConnectFrom(source, static_cast<uint16_t>(player.Port()));
+        socket.SendAll(linkframe::Encode(*CommandRequest(u"38#")), 5000);
+        return ReadUntilClosed(socket);
+    };
+    EXPECT_EQ(Hex(exchange("127.0.0.2")), Hex(ReplyFrame(u"38#", "1#60;5;0")));
+    EXPECT_EQ(exchange("127.0.0.1"), TBytes{});
+    EXPECT_EQ(player.ReadLine(), "38# -> 1#60;5;0");
+    EXPECT_EQ(player.ReadLine(),
+              "refused 127.0.0.1: not in [RoomPlayer] AllowFrom; closed without a reply");
+    EXPECT_EQ(player.Terminate(), 0);
+}
+
+// mpv ending under the player (here a quit on its own control socket) ends the
+// program with a failure, so that its service starts it again, instead of a
+// room that answers as if a song still played.
+TEST_F(PlayerWithMedia, EndsWithAFailureWhenMpvShutsDownUnderIt) {
+    const fs::path control = Root() / "mpv-control";
+    TPlayerProcess player(Root(), Media(), {"--mpv", "input-ipc-server=" + control.string()});
+    EXPECT_EQ(player.Send("1#" + std::to_string(kTone)), "5#3#" + std::to_string(kTone));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, control.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string quit = "{\"command\": [\"quit\"]}\n";
+    ASSERT_EQ(::write(socket, quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
+    EXPECT_EQ(player.Wait(), 1);
+    ::close(socket);
+    EXPECT_NE(player.Errors().find("mpv has shut down; the player ends"), std::string::npos)
+        << player.Errors();
 }
 
 // The folder is watched: a song copied in after start plays without a
@@ -136,6 +193,14 @@ TEST_F(PlayerWithMedia, PlaysSongsCopiedInAfterStartAndNotSongsRemoved) {
     EXPECT_EQ(player.Send("1#108"), "0#");
     EXPECT_EQ(player.Terminate(), 0);
     fs::remove(Media() / "109.wav");
+}
+
+// Karaoke's MP3+G: the CD+G graphics and their MP3 play as one song, the
+// length the graphics', the sound the MP3's; the lyrics and cover beside never play.
+TEST_F(PlayerWithMedia, PlaysACdgWithItsMp3AsOneSong) {
+    const TPcmAudio heard = PlayToTheEnd(kKaraokePair, {});
+    EXPECT_NEAR(heard.Seconds(kSampleRate), kSongSeconds, 0.3);
+    EXPECT_NEAR(heard.Slice(0.5, 2.5, kSampleRate).Frequency(0, kSampleRate), 660, 5);
 }
 
 struct TKeyCase {

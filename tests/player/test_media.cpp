@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +13,13 @@ extern char** environ;
 namespace testmedia {
 
 namespace {
+
+// Dated an hour back, as a venue's songs copied long ago are: the player takes
+// a file written just before it started only once it has stayed unchanged.
+void Age(const std::filesystem::path& file) {
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
 
 void Ffmpeg(std::vector<std::string> args) {
     args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
@@ -29,6 +37,7 @@ void Ffmpeg(std::vector<std::string> args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("ffmpeg failed making " + args.back());
     }
+    Age(args.back());
 }
 
 std::string Sine(int frequency, int seconds) {
@@ -82,8 +91,26 @@ void Steps(const std::filesystem::path& file, const std::vector<int>& frequencie
             "-c:a", "pcm_s16le", file.string()});
 }
 
+void Mp3(const std::filesystem::path& file, int frequency, int seconds) {
+    Ffmpeg({"-f", "lavfi", "-i", Sine(frequency, seconds), "-ac", "2", "-c:a", "libmp3lame", "-b:a",
+            "192k", file.string()});
+}
+
+void CdGraphics(const std::filesystem::path& file, int seconds) {
+    // 300 packets of 24 bytes a second; all-zero packets draw nothing.
+    std::ofstream(file, std::ios::binary)
+        << std::string(static_cast<size_t>(seconds) * 300 * 24, '\0');
+    Age(file);
+}
+
+void PlaylistNaming(const std::filesystem::path& file, const std::filesystem::path& song) {
+    std::ofstream(file) << "#EXTM3U\n" << song.string() << "\n";
+    Age(file);
+}
+
 void Broken(const std::filesystem::path& file) {
     std::ofstream(file) << "this is no song, only text with a song's name\n";
+    Age(file);
 }
 
 }  // namespace testmedia

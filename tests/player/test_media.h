@@ -6,6 +6,8 @@
 
 // Songs made for a test by ffmpeg's generated sources: sine tones (ffmpeg's
 // `sine` source, amplitude 1/8 of full scale) in the containers a venue has.
+// Each file is dated an hour back, as a venue's songs copied long ago are (the
+// player takes a file written just before it started once it has settled).
 namespace testmedia {
 
 // The amplitude of every generated tone, as a fraction of full scale.
@@ -23,6 +25,12 @@ void TwoTracks(const std::filesystem::path& file, int firstFrequency, int second
 // same on both channels: where a part of the sound comes from in the song
 // shows in its frequency.
 void Steps(const std::filesystem::path& file, const std::vector<int>& frequencies, int secondsEach);
+// A stereo MP3 of a tone, and blank CD+G graphics of seconds: karaoke's MP3+G
+// pair when they share a name.
+void Mp3(const std::filesystem::path& file, int frequency, int seconds);
+void CdGraphics(const std::filesystem::path& file, int seconds);
+// An M3U playlist that names song, in a file named like a song.
+void PlaylistNaming(const std::filesystem::path& file, const std::filesystem::path& song);
 // A file with a song's name that no player can open.
 void Broken(const std::filesystem::path& file);
 

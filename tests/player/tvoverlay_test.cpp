@@ -81,6 +81,12 @@ TEST(TvOverlayEvents, DrawEachScreensLines) {
         TvOverlayEvents({"", TSong{9, 100}, true, TSong{10, 100}}, "ROOM 01");
     EXPECT_TRUE(Has(unnamed, "}Song 9\n")) << "a song without names by its id";
     EXPECT_TRUE(Has(unnamed, "}Next: Song 10\n"));
+
+    TTvPicture stopped;
+    stopped.notice = "The song folder is missing";
+    const std::string notice = TvOverlayEvents(stopped, "ROOM 01");
+    EXPECT_EQ(Lines(notice), 2) << "caption and notice";
+    EXPECT_TRUE(Has(notice, "}The song folder is missing\n"));
 }
 
 }  // namespace

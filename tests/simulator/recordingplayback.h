@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "simulator/roomplayback.h"
@@ -17,7 +18,7 @@ public:
 
     bool Start(TSong song) override {
         started.push_back(song.id);
-        if (unplayable.count(song.id) > 0) {
+        if (unplayable.count(song.id) > 0 || !mediaFault.empty()) {
             FSong.reset();
             return false;
         }
@@ -28,12 +29,17 @@ public:
     void Stop() override { FSong.reset(); }
     void TogglePause() override {}
     void Seek(int seconds) override { elapsed = seconds; }
-    bool CatchUp(ISongSource& songs) override {
+    std::string MediaFault() const override { return mediaFault; }
+    bool HasMedia(const TSong& song) const override {
+        return unplayable.count(song.id) == 0 && mediaFault.empty();
+    }
+    bool CatchUp(const std::function<bool()>& startNext) override {
         if (!FSong || !songEnded) {
             return false;
         }
         songEnded = false;
-        StartFirstPlayable(*this, songs.TakeNext(), songs);
+        FSong.reset();
+        startNext();
         return true;
     }
 
@@ -43,6 +49,8 @@ public:
     void SetSoundMode(int mode) override { modes.push_back(mode); }
 
     std::set<int> unplayable;
+    // What the playback says when no song can be played at all.
+    std::string mediaFault;
     // Where the song playing is; a test moves it on.
     int elapsed = 0;
     bool songEnded = false;

@@ -3,6 +3,8 @@
 // are passed over, and a song that follows on by itself starts in its own key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "recordingplayback.h"
@@ -39,16 +41,77 @@ TEST_F(RoomThroughPlayback, TellsThePlaybackTheRoomsSoundAtOnceAndOnEveryChange)
     EXPECT_EQ(playback.modes, (std::vector<int>{1, 4}));
 }
 
-TEST_F(RoomThroughPlayback, PassesOverSongsThePlaybackCannotPlay) {
+// A song that cannot play (no file yet) is passed over and stays on the
+// playlist: only a song that starts leaves it.
+TEST_F(RoomThroughPlayback, PassesOverSongsThePlaybackCannotPlayAndKeepsThem) {
     songs.Add({813, 200});
     songs.Add({814, 180});
     songs.Add({815, 170});
     playback.unplayable = {812, 813};
     EXPECT_EQ(Run("1#812"), "5#180#814") << "a song picked by id without media: the next entry";
     EXPECT_EQ(playback.started, (std::vector<int>{812, 813, 814}));
-    playback.unplayable = {815};
+    EXPECT_EQ(songs.SongIds(), (std::vector<int>{813, 815}));
+
+    playback.unplayable = {813, 815};
     EXPECT_EQ(Run("2#a"), "0#") << "nothing playable left";
     EXPECT_FALSE(room.Playback().Playing());
+    EXPECT_EQ(songs.SongIds(), (std::vector<int>{813, 815}));
+
+    // A song that ends by itself takes the same way.
+    playback.unplayable = {813};
+    EXPECT_EQ(Run("2#a"), "5#170#815");
+    playback.songEnded = true;
+    EXPECT_EQ(Run("33#"), "0#");
+    EXPECT_EQ(songs.SongIds(), std::vector<int>{813});
+    EXPECT_EQ(room.Notice(), "") << "fewer than the limit: the playlist ran out, no fault";
+}
+
+// Several songs in a row without a file: the room stops taking, leaves the
+// playlist alone and says why, until a song can play again.
+TEST_F(RoomThroughPlayback, StopsTakingAfterSeveralSongsInARowCannotPlayAndSaysSo) {
+    std::ostringstream log;
+    room.LogTo(log);
+    std::vector<int> queued;
+    for (int id = 901; id <= 900 + TRoomState::kPassOverLimit + 1; ++id) {
+        songs.Add({id, 100});
+        queued.push_back(id);
+        playback.unplayable.insert(id);
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(Run("2#a"), "0#");
+    }
+    EXPECT_EQ(songs.SongIds(), queued) << "nothing left the playlist";
+    EXPECT_EQ(playback.started.size(), 3u * TRoomState::kPassOverLimit)
+        << "the entry after the limit is never tried";
+    EXPECT_EQ(room.Notice(), "The next 5 songs have no file on this player: please call the staff");
+    const std::string lines = log.str();
+    EXPECT_NE(lines.find("the room stops taking songs"), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << "said once: " << lines;
+
+    playback.unplayable.erase(903);
+    EXPECT_EQ(Run("2#a"), "5#100#903");
+    EXPECT_EQ(room.Notice(), "");
+}
+
+// A media folder that is missing, unreadable or empty is a fault of its own:
+// not one entry is tried, and the room starts the playlist once it is back.
+TEST_F(RoomThroughPlayback, TakesNothingWhileNoSongCanPlayAndStartsOnceOneCan) {
+    songs.Add({813, 200});
+    playback.mediaFault = "The song folder is missing";
+    for (const char* command : {"GO#", "20#", "2#a", "1#812"}) {
+        Run(command);
+    }
+    room.CatchUp();
+    EXPECT_EQ(playback.started, std::vector<int>{812}) << "only the song picked by id is tried";
+    EXPECT_EQ(songs.SongIds(), std::vector<int>{813});
+    EXPECT_EQ(room.Notice(), "The song folder is missing");
+
+    playback.mediaFault.clear();
+    room.CatchUp();
+    EXPECT_EQ(playback.started, (std::vector<int>{812, 813}));
+    EXPECT_TRUE(songs.SongIds().empty());
+    EXPECT_EQ(Run("33#"), "5#200#813") << "the console learns of the song with its next question";
+    EXPECT_EQ(room.Notice(), "");
 }
 
 TEST_F(RoomThroughPlayback, ASongThatFollowsOnByItselfStartsInItsOwnKey) {

@@ -32,14 +32,7 @@ protected:
         }
     }
 
-    // As the console sends: connect, one request, read "String", disconnect.
-    std::string Kirim(const std::string& command) {
-        client.ConnectClient(5000);
-        auto reply = client.ExecuteConnectedRequest(
-            *CommandRequest(std::u16string(command.begin(), command.end())));
-        client.DisconnectClient();
-        return client.AnswerValid() ? reply->Data().ReadUTF8String(u"String") : "(invalid)";
-    }
+    std::string Kirim(const std::string& command) { return SendCommand(client, command); }
 
     TSongQueue songs;
     TManualClock clock;

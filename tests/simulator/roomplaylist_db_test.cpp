@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manualclock.h"
+#include "recordingplayback.h"
 #include "simulator/databasesongsource.h"
 #include "simulator/playeraccount.h"
 #include "simulator/roomstate.h"
@@ -202,21 +203,73 @@ TEST_F(RoomPlaylistInDatabase, SongsCarryTheirTitleAndArtistAndTheNextIsSeenWith
     EXPECT_EQ(songs.PeekNext(), expected);
     EXPECT_EQ(Playlist(kRoom).size(), 3) << "looking takes nothing";
 
-    EXPECT_EQ(songs.TakeNext(), expected);
+    const std::vector<TPlaylistEntry> entries = songs.FirstEntries(5);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].songId, 987654);
+    EXPECT_EQ(entries[0].song, std::nullopt) << "not in the catalogue";
+    EXPECT_EQ(entries[1].song, expected);
+    EXPECT_EQ(entries[2].song->title, kMyLove.title);
+    EXPECT_EQ(songs.FirstEntries(1).size(), 1u);
+    EXPECT_EQ(Playlist(kRoom).size(), 3) << "looking takes nothing";
+
+    EXPECT_TRUE(songs.Remove(entries[1].key));
+    EXPECT_FALSE(songs.Remove(entries[1].key)) << "gone already";
     EXPECT_EQ(songs.PeekNext()->title, kMyLove.title);
     EXPECT_EQ(songs.Describe(expected.id), expected);
-    EXPECT_EQ(songs.TakeNext()->title, kMyLove.title);
+    EXPECT_TRUE(songs.Remove(entries[2].key));
     EXPECT_EQ(songs.PeekNext(), std::nullopt);
 }
 
-TEST_F(RoomPlaylistInDatabase, AnEntryWhoseSongIsMissingFromTheCatalogueIsPassedOver) {
+TEST_F(RoomPlaylistInDatabase, AnEntryWhoseSongIsMissingFromTheCatalogueIsPassedOverAndKept) {
+    room.LogTo(log);
     const int myLove = SongId(kMyLove);
     AddEntries(kRoom, {{1, 987654}, {2, myLove}});
     EXPECT_EQ(Execute("2#a"), Started(myLove, kMyLove.length));
-    EXPECT_TRUE(Playlist(kRoom).isEmpty());
+    EXPECT_EQ(Playlist(kRoom), QStringList{QStringLiteral("987654")});
     EXPECT_NE(log.str().find("song 987654 of the playlist is not in the catalogue"),
               std::string::npos)
         << log.str();
+}
+
+// Nothing leaves the playlist before it plays: songs without a file are passed
+// over and stay, whatever takes the next song (a command, a song's end).
+TEST_F(RoomPlaylistInDatabase, SongsWithoutAFileStayOnThePlaylistWhileTheOthersPlay) {
+    const int myLove = SongId(kMyLove), cinta = SongId(kCintaSejati), dontStop = SongId(kDontStop);
+    AddEntries(kRoom, {{1, myLove}, {2, cinta}, {3, dontStop}});
+    TRecordingPlayback playback;
+    playback.unplayable = {myLove, dontStop};
+    TRoomState player(songs, playback);
+
+    EXPECT_EQ(player.Execute("2#a"), Started(cinta, kCintaSejati.length));
+    EXPECT_EQ(Playlist(kRoom), (QStringList{QString::number(myLove), QString::number(dontStop)}));
+    playback.songEnded = true;
+    EXPECT_EQ(player.Execute("33#"), "0#") << "nothing left that can play";
+    EXPECT_EQ(Playlist(kRoom), (QStringList{QString::number(myLove), QString::number(dontStop)}));
+
+    // Their files arrive: they play in their turn and only then leave.
+    playback.unplayable.clear();
+    EXPECT_EQ(player.Execute("2#a"), Started(myLove, kMyLove.length));
+    EXPECT_EQ(Playlist(kRoom), QStringList{QString::number(dontStop)});
+}
+
+// With the media folder gone, not one entry is even tried.
+TEST_F(RoomPlaylistInDatabase, AMissingMediaFolderTakesNothingFromThePlaylist) {
+    const int myLove = SongId(kMyLove), cinta = SongId(kCintaSejati);
+    AddEntries(kRoom, {{1, myLove}, {2, cinta}});
+    TRecordingPlayback playback;
+    playback.mediaFault = "The song folder is missing";
+    TRoomState player(songs, playback);
+    for (const char* command : {"GO#", "20#", "2#a", "2#a"}) {
+        player.Execute(command);
+    }
+    EXPECT_TRUE(playback.started.empty());
+    EXPECT_EQ(Playlist(kRoom).size(), 2);
+
+    // The folder is back: the playlist goes on by itself.
+    playback.mediaFault.clear();
+    player.CatchUp();
+    EXPECT_EQ(playback.started, std::vector<int>{myLove});
+    EXPECT_EQ(Playlist(kRoom), QStringList{QString::number(cinta)});
 }
 
 TEST_F(RoomPlaylistInDatabase, RecoversOnTheNextNeedAfterTheDatabaseWasOutOfReach) {

@@ -39,10 +39,13 @@ public:
 // The in-memory playlist, counting how often the next song is looked at.
 class TCountingSongs final : public ISongSource {
 public:
-    std::optional<TSong> TakeNext() override { return queue.TakeNext(); }
-    std::optional<TSong> PeekNext() override {
+    std::vector<TPlaylistEntry> FirstEntries(int count) override {
+        return queue.FirstEntries(count);
+    }
+    bool Remove(int64_t key) override { return queue.Remove(key); }
+    std::optional<TSong> PeekNext(const TPlayable& playable, int count) override {
         ++peeks;
-        return queue.PeekNext();
+        return queue.PeekNext(playable, count);
     }
     TSong Describe(int songId) override { return queue.Describe(songId); }
 
@@ -141,9 +144,35 @@ TEST_F(RoomTv, ALogoutLeavesTheIdleScreenWithThePlaylistAsItIsThen) {
     songs.queue.Add(kSecond);
     Run("GO#");
     EXPECT_EQ(screen.Now().next, kSecond);
-    songs.queue.TakeNext();  // the console empties the playlist as the guests leave
+    // The console empties the playlist as the guests leave.
+    songs.queue.Remove(songs.queue.FirstEntries(1).at(0).key);
     Run("GI#");
     EXPECT_EQ(screen.Now(), TTvPicture{});
+}
+
+// Why the playlist does not play is on the TV while it lasts, and only then.
+TEST_F(RoomTv, SaysWhyThePlaylistDoesNotPlay) {
+    songs.queue.Add(kFirst);
+    playback.mediaFault = "The song folder holds no songs";
+    Run("20#");
+    EXPECT_EQ(screen.Now().notice, "The song folder holds no songs");
+    EXPECT_FALSE(screen.Now().playing);
+    playback.mediaFault.clear();
+    room.CatchUp();
+    EXPECT_EQ(screen.Now().playing, kFirst);
+    EXPECT_EQ(screen.Now().notice, "");
+}
+
+// An entry without a file stays on the playlist but will not play next: the
+// TV names the one that will.
+TEST_F(RoomTv, TheNextSongShownIsTheNextThatCanPlay) {
+    songs.queue.Add(kFirst);
+    songs.queue.Add(kSecond);
+    songs.queue.Add(kThird);
+    playback.unplayable = {kSecond.id};
+    Run("2#a");
+    EXPECT_EQ(screen.Now().playing, kFirst);
+    EXPECT_EQ(screen.Now().next, kThird);
 }
 
 TEST_F(RoomTv, ReadsTheNextSongWhenItMayHaveChangedNotOnEveryPoll) {
@@ -160,7 +189,7 @@ TEST_F(RoomTv, ReadsTheNextSongWhenItMayHaveChangedNotOnEveryPoll) {
     EXPECT_EQ(screen.shown.size(), pictures) << "an unchanged picture is not drawn again";
 
     // Another console may reorder the playlist without a word to the room.
-    songs.queue.TakeNext();
+    songs.queue.Remove(songs.queue.FirstEntries(1).at(0).key);
     PlayUntil(TRoomState::kNextRefreshSeconds - 1);
     EXPECT_EQ(screen.Now().next, kFirst);
     PlayUntil(TRoomState::kNextRefreshSeconds);
