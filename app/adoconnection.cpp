@@ -1,6 +1,8 @@
 #include "app/adoconnection.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -10,6 +12,8 @@
 
 #include "app/dberror.h"
 #include "app/loopbackguard.h"
+
+#include <mysql.h>
 
 namespace {
 
@@ -46,15 +50,63 @@ QString ErrorText(const QSqlError& error) {
     throw EDatabaseError(ErrorText(error), error.nativeErrorCode().toInt());
 }
 
+// Keys are separated by ";". A value written in braces, {like this}, may hold
+// ";" itself, with "}}" standing for one "}" (a file path of the venue's).
 QHash<QString, QString> ParseConnectionString(const QString& text) {
     QHash<QString, QString> values;
-    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf('=');
-        if (eq > 0) {
-            values.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1));
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype eq = text.indexOf('=', at);
+        const qsizetype semicolon = text.indexOf(';', at);
+        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
+            if (semicolon < 0) {
+                break;
+            }
+            at = semicolon + 1;  // a part without "=" says nothing
+            continue;
+        }
+        const QString key = text.mid(at, eq - at).trimmed().toLower();
+        QString value;
+        at = eq + 1;
+        if (at < text.size() && text[at] == '{') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] == '}') {
+                    if (at + 1 < text.size() && text[at + 1] == '}') {
+                        ++at;
+                    } else {
+                        ++at;
+                        break;
+                    }
+                }
+                value += text[at];
+            }
+            const qsizetype end = text.indexOf(';', at);
+            at = end < 0 ? text.size() : end + 1;
+        } else {
+            const qsizetype end = text.indexOf(';', at);
+            value = text.mid(at, end < 0 ? -1 : end - at);
+            at = end < 0 ? text.size() : end + 1;
+        }
+        if (!key.isEmpty()) {
+            values.insert(key, value);
         }
     }
     return values;
+}
+
+// The cipher of the client's own end of the session, empty for a plain one.
+// Read from the client library's handle, not from the server: a server-side
+// status can be relayed by whoever sits in between.
+QString ClientCipher(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    // Qt names the type by its declaration: the struct behind MYSQL.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 &&
+                              qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
+        return {};
+    }
+    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    const char* cipher = mysql != nullptr ? mysql_get_ssl_cipher(mysql) : nullptr;
+    return cipher != nullptr ? QString::fromLatin1(cipher) : QString();
 }
 
 }  // namespace
@@ -160,12 +212,50 @@ void TAdoConnection::Open() {
     if (values.value(QStringLiteral("option")).toInt() & 2) {
         options << QStringLiteral("CLIENT_FOUND_ROWS");
     }
+    // With the venue's CA the session must be encrypted, with a server
+    // certificate that CA signed; the client library checks the chain when it
+    // is given a CA. A CA that cannot be read is a failed connect, never a
+    // plain session.
+    const QString sslCa = values.value(QStringLiteral("sslca"));
+    if (!sslCa.isEmpty()) {
+        const QFileInfo caFile(sslCa);
+        if (!caFile.isFile() || !caFile.isReadable()) {
+            const QString message =
+                QStringLiteral(
+                    "%1: the CA file \"%2\" (SSLCA) cannot be read; no connection "
+                    "to %3 is made without it")
+                    .arg(name_, sslCa, server_);
+            qWarning("lyrabox: %s", qPrintable(message));
+            Fail(message, 0, {});
+        }
+        // The driver splits its options on ";", so the path goes as it is
+        // only when it holds none.
+        if (sslCa.contains(';')) {
+            const QString message =
+                QStringLiteral(
+                    "%1: the CA file \"%2\" (SSLCA) has a \";\" in its path, which "
+                    "the database driver cannot take; no connection to %3 is made")
+                    .arg(name_, sslCa, server_);
+            qWarning("lyrabox: %s", qPrintable(message));
+            Fail(message, 0, {});
+        }
+        options << QStringLiteral("SSL_CA=") + caFile.absoluteFilePath();
+    }
     db.setConnectOptions(options.join(';'));
     const auto started = std::chrono::steady_clock::now();
     if (!db.open()) {
         const QSqlError error = db.lastError();
         Fail(ErrorText(error), error.nativeErrorCode().toInt(),
              std::chrono::steady_clock::now() - started);
+    }
+    if (!sslCa.isEmpty() && ClientCipher(db).isEmpty()) {
+        const QString message =
+            QStringLiteral(
+                "%1: the session with %2 is not encrypted although SSLCA is set; "
+                "the connection is refused")
+                .arg(name_, server_);
+        qWarning("lyrabox: %s", qPrintable(message));
+        Fail(message, 0, {});
     }
     // The console quotes texts by doubling single quotes. Without this mode a
     // backslash would escape the closing quote and let a typed text out of its
