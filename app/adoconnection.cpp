@@ -228,18 +228,20 @@ void TAdoConnection::Open() {
             qWarning("lyrabox: %s", qPrintable(message));
             Fail(message, 0, {});
         }
-        // The driver splits its options on ";", so the path goes as it is
-        // only when it holds none.
-        if (sslCa.contains(';')) {
+        // The driver splits its options on ";" and folds runs of blanks into
+        // one, so the path goes as it is only when it holds neither.
+        const QString caPath = caFile.absoluteFilePath();
+        if (caPath.contains(';') || caPath.simplified() != caPath) {
             const QString message =
                 QStringLiteral(
-                    "%1: the CA file \"%2\" (SSLCA) has a \";\" in its path, which "
-                    "the database driver cannot take; no connection to %3 is made")
+                    "%1: the CA file \"%2\" (SSLCA) has a \";\" or a run of blanks in "
+                    "its path, which the database driver cannot take; no connection to "
+                    "%3 is made")
                     .arg(name_, sslCa, server_);
             qWarning("lyrabox: %s", qPrintable(message));
             Fail(message, 0, {});
         }
-        options << QStringLiteral("SSL_CA=") + caFile.absoluteFilePath();
+        options << QStringLiteral("SSL_CA=") + caPath;
     }
     db.setConnectOptions(options.join(';'));
     const auto started = std::chrono::steady_clock::now();

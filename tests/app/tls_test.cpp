@@ -161,23 +161,34 @@ TEST(TlsTest, AConnectionThatCannotBeEncryptedAsTheVenueAsksIsRefused) {
         {"a server without TLS", PlainHost(), ReadFile(kTlsCa), "ca.pem",
          "is not encrypted although SSLCA is set", true},
         {"a server whose certificate another CA signed", TlsHost(), ReadFile(kForeignCa), "ca.pem",
-         "SSL", false},
+         "TLS/SSL error", false},
         {"a CA file that is not there",
          TlsHost(),
          {},
          "no-such-ca.pem",
          "no-such-ca.pem\" (SSLCA) cannot be read",
          true},
-        {"a CA file that holds no certificate", TlsHost(), "not a certificate\n", "ca.pem", "SSL",
-         false},
-        {"a CA path with a \";\"", TlsHost(), {}, "ca;1.pem", "has a \";\" in its path", true},
+        {"a CA file that holds no certificate", TlsHost(), "not a certificate\n", "ca.pem",
+         "TLS/SSL error", false},
+        {"a CA path with a \";\"",
+         TlsHost(),
+         {},
+         "ca;1.pem",
+         "or a run of blanks in its path",
+         true},
+        {"a CA path with two blanks in a row",
+         TlsHost(),
+         {},
+         "venue  ca.pem",
+         "or a run of blanks in its path",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramFolder folder(ProgramFolder::Settings::None);
         if (!c.caContent.isNull()) {
             folder.writeFile(QString::fromUtf8(c.caPath), c.caContent);
-        } else if (c.caPath.contains(';')) {
+        } else if (!c.caPath.startsWith("no-such")) {
             folder.writeFile(QString::fromUtf8(c.caPath), ReadFile(kTlsCa));
         }
         folder.writeFile("setting.ini", Settings(c.host, c.caPath, c.caPath));
