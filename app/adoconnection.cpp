@@ -30,6 +30,10 @@ constexpr int kReadWriteTimeoutSeconds = 10;
 // The client library's code for a server that went away mid-session.
 constexpr int kServerLost = 2013;
 
+// The client library's code for a TLS handshake that failed: a certificate
+// the CA did not sign, a CA file that holds no certificate.
+constexpr int kTlsFailed = 2026;
+
 // A session check that fails within this time met a session the server ended
 // (a restart, an idle time-out): a new one is opened at once. One that took
 // longer met a server that does not answer, and a connect now would be another
@@ -247,8 +251,14 @@ void TAdoConnection::Open() {
     const auto started = std::chrono::steady_clock::now();
     if (!db.open()) {
         const QSqlError error = db.lastError();
-        Fail(ErrorText(error), error.nativeErrorCode().toInt(),
-             std::chrono::steady_clock::now() - started);
+        const int code = error.nativeErrorCode().toInt();
+        QString message = ErrorText(error);
+        if (!sslCa.isEmpty() && code == kTlsFailed) {
+            message = QStringLiteral("%1: TLS with %2 failed with the CA file \"%3\" (SSLCA): %4")
+                          .arg(name_, server_, sslCa, message);
+            qWarning("lyrabox: %s", qPrintable(message));
+        }
+        Fail(message, code, std::chrono::steady_clock::now() - started);
     }
     if (!sslCa.isEmpty() && ClientCipher(db).isEmpty()) {
         const QString message =
