@@ -54,8 +54,9 @@ QString ErrorText(const QSqlError& error) {
     throw EDatabaseError(ErrorText(error), error.nativeErrorCode().toInt());
 }
 
-// Keys are separated by ";". A value written in braces, {like this}, may hold
-// ";" itself, with "}}" standing for one "}" (a file path of the venue's).
+// Keys are separated by ";". The CA file's path (SSLCA) may come in braces,
+// {like this}, and hold ";" then, with "}}" standing for one "}"; every other
+// value is taken as written up to the next ";".
 QHash<QString, QString> ParseConnectionString(const QString& text) {
     QHash<QString, QString> values;
     qsizetype at = 0;
@@ -72,7 +73,7 @@ QHash<QString, QString> ParseConnectionString(const QString& text) {
         const QString key = text.mid(at, eq - at).trimmed().toLower();
         QString value;
         at = eq + 1;
-        if (at < text.size() && text[at] == '{') {
+        if (key == QLatin1String("sslca") && at < text.size() && text[at] == '{') {
             for (++at; at < text.size(); ++at) {
                 if (text[at] == '}') {
                     if (at + 1 < text.size() && text[at + 1] == '}') {

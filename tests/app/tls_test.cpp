@@ -174,7 +174,7 @@ TEST(TlsTest, AConnectionThatCannotBeEncryptedAsTheVenueAsksIsRefused) {
          TlsHost(),
          {},
          "ca;1.pem",
-         "or a run of blanks in its path",
+         "ca;1.pem\" (SSLCA) has a \";\" or a run of blanks in its path",
          true},
         {"a CA path with two blanks in a row",
          TlsHost(),
