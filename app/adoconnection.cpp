@@ -1,6 +1,8 @@
 #include "app/adoconnection.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -10,6 +12,8 @@
 
 #include "app/dberror.h"
 #include "app/loopbackguard.h"
+
+#include <mysql.h>
 
 namespace {
 
@@ -25,6 +29,10 @@ constexpr int kReadWriteTimeoutSeconds = 10;
 
 // The client library's code for a server that went away mid-session.
 constexpr int kServerLost = 2013;
+
+// The client library's code for a TLS handshake that failed: a certificate
+// the CA did not sign, a CA file that holds no certificate.
+constexpr int kTlsFailed = 2026;
 
 // A session check that fails within this time met a session the server ended
 // (a restart, an idle time-out): a new one is opened at once. One that took
@@ -46,15 +54,64 @@ QString ErrorText(const QSqlError& error) {
     throw EDatabaseError(ErrorText(error), error.nativeErrorCode().toInt());
 }
 
+// Keys are separated by ";". The CA file's path (SSLCA) may come in braces,
+// {like this}, and hold ";" then, with "}}" standing for one "}"; every other
+// value is taken as written up to the next ";".
 QHash<QString, QString> ParseConnectionString(const QString& text) {
     QHash<QString, QString> values;
-    for (const QString& part : text.split(';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf('=');
-        if (eq > 0) {
-            values.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1));
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype eq = text.indexOf('=', at);
+        const qsizetype semicolon = text.indexOf(';', at);
+        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
+            if (semicolon < 0) {
+                break;
+            }
+            at = semicolon + 1;  // a part without "=" says nothing
+            continue;
+        }
+        const QString key = text.mid(at, eq - at).trimmed().toLower();
+        QString value;
+        at = eq + 1;
+        if (key == QLatin1String("sslca") && at < text.size() && text[at] == '{') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] == '}') {
+                    if (at + 1 < text.size() && text[at + 1] == '}') {
+                        ++at;
+                    } else {
+                        ++at;
+                        break;
+                    }
+                }
+                value += text[at];
+            }
+            const qsizetype end = text.indexOf(';', at);
+            at = end < 0 ? text.size() : end + 1;
+        } else {
+            const qsizetype end = text.indexOf(';', at);
+            value = text.mid(at, end < 0 ? -1 : end - at);
+            at = end < 0 ? text.size() : end + 1;
+        }
+        if (!key.isEmpty()) {
+            values.insert(key, value);
         }
     }
     return values;
+}
+
+// The cipher of the client's own end of the session, empty for a plain one.
+// Read from the client library's handle, not from the server: a server-side
+// status can be relayed by whoever sits in between.
+QString ClientCipher(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    // Qt names the type by its declaration: the struct behind MYSQL.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 &&
+                              qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
+        return {};
+    }
+    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    const char* cipher = mysql != nullptr ? mysql_get_ssl_cipher(mysql) : nullptr;
+    return cipher != nullptr ? QString::fromLatin1(cipher) : QString();
 }
 
 }  // namespace
@@ -160,12 +217,58 @@ void TAdoConnection::Open() {
     if (values.value(QStringLiteral("option")).toInt() & 2) {
         options << QStringLiteral("CLIENT_FOUND_ROWS");
     }
+    // With the venue's CA the session must be encrypted, with a server
+    // certificate that CA signed; the client library checks the chain when it
+    // is given a CA. A CA that cannot be read is a failed connect, never a
+    // plain session.
+    const QString sslCa = values.value(QStringLiteral("sslca"));
+    if (!sslCa.isEmpty()) {
+        const QFileInfo caFile(sslCa);
+        if (!caFile.isFile() || !caFile.isReadable()) {
+            const QString message =
+                QStringLiteral(
+                    "%1: the CA file \"%2\" (SSLCA) cannot be read; no connection "
+                    "to %3 is made without it")
+                    .arg(name_, sslCa, server_);
+            qWarning("lyrabox: %s", qPrintable(message));
+            Fail(message, 0, {});
+        }
+        // The driver splits its options on ";" and folds runs of blanks into
+        // one, so the path goes as it is only when it holds neither.
+        const QString caPath = caFile.absoluteFilePath();
+        if (caPath.contains(';') || caPath.simplified() != caPath) {
+            const QString message =
+                QStringLiteral(
+                    "%1: the CA file \"%2\" (SSLCA) has a \";\" or a run of blanks in "
+                    "its path, which the database driver cannot take; no connection to "
+                    "%3 is made")
+                    .arg(name_, sslCa, server_);
+            qWarning("lyrabox: %s", qPrintable(message));
+            Fail(message, 0, {});
+        }
+        options << QStringLiteral("SSL_CA=") + caPath;
+    }
     db.setConnectOptions(options.join(';'));
     const auto started = std::chrono::steady_clock::now();
     if (!db.open()) {
         const QSqlError error = db.lastError();
-        Fail(ErrorText(error), error.nativeErrorCode().toInt(),
-             std::chrono::steady_clock::now() - started);
+        const int code = error.nativeErrorCode().toInt();
+        QString message = ErrorText(error);
+        if (!sslCa.isEmpty() && code == kTlsFailed) {
+            message = QStringLiteral("%1: TLS with %2 failed with the CA file \"%3\" (SSLCA): %4")
+                          .arg(name_, server_, sslCa, message);
+            qWarning("lyrabox: %s", qPrintable(message));
+        }
+        Fail(message, code, std::chrono::steady_clock::now() - started);
+    }
+    if (!sslCa.isEmpty() && ClientCipher(db).isEmpty()) {
+        const QString message =
+            QStringLiteral(
+                "%1: the session with %2 is not encrypted although SSLCA is set; "
+                "the connection is refused")
+                .arg(name_, server_);
+        qWarning("lyrabox: %s", qPrintable(message));
+        Fail(message, 0, {});
     }
     // The console quotes texts by doubling single quotes. Without this mode a
     // backslash would escape the closing quote and let a typed text out of its

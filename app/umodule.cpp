@@ -38,6 +38,21 @@ void WarnOfSuspectName(const QString& section, const QString& key, const QString
     }
 }
 
+// The venue's CA file as the connection string carries it: relative to the
+// program folder, in braces when it holds a ";" or a brace, nothing when unset.
+QString SslCaPart(const QString& pullPath, const QString& sslCa) {
+    if (sslCa.isEmpty()) {
+        return {};
+    }
+    QString path = QDir::isAbsolutePath(sslCa) ? sslCa : pullPath + sslCa;
+    if (path.contains(QLatin1Char(';')) || path.contains(QLatin1Char('{')) ||
+        path.contains(QLatin1Char('}'))) {
+        path = QLatin1Char('{') + path.replace(QLatin1Char('}'), QStringLiteral("}}")) +
+               QLatin1Char('}');
+    }
+    return QStringLiteral("SSLCA=") + path + QLatin1Char(';');
+}
+
 }  // namespace
 
 Tfmodule::Tfmodule(QObject* parent) : Tfmodule(kAccountFile, parent) {}
@@ -67,9 +82,11 @@ void Tfmodule::DataModuleCreate() {
     iVolAwal = ini.ReadInteger(player, QStringLiteral("VolAwal"), 0);
     monitor = ini.ReadInteger(player, QStringLiteral("MonitorPerintah"), 0);
     intervalpromo = ini.ReadInteger(player, QStringLiteral("IntervalPromo"), 0);
+    SSLCALagu = ini.ReadString(player, QStringLiteral("SSLCA"), QString()).trimmed();
     const QString transaksi = QStringLiteral("Transaksi");
     ServerTransaksi = ini.ReadString(transaksi, QStringLiteral("ServerTransaksi"), defaultHost);
     DatabaseTransaksi = ini.ReadString(transaksi, QStringLiteral("DatabaseTransaksi"), QString());
+    SSLCATransaksi = ini.ReadString(transaksi, QStringLiteral("SSLCA"), QString()).trimmed();
 
     for (const auto& [section, key, value] :
          {std::tuple{player, QStringLiteral("ServerLaguHost"), ServerLaguHost},
@@ -127,17 +144,17 @@ void Tfmodule::ReadAccountFile() {
 
 QString Tfmodule::SongsConnectionString() const {
     return kDriver + ServerLaguHost + ";Database=" + DatabaseLagu + ";User=" + UserDBLagu +
-           ";Password=" + PassDBLagu + ";Option=3;";
+           ";Password=" + PassDBLagu + ";Option=3;" + SslCaPart(PullPath, SSLCALagu);
 }
 
 QString Tfmodule::AuthenConnectionString() const {
     return kDriver + ServerLaguHost + ";Database=authentification" + ";User=" + UserDBLagu +
-           ";Password=" + PassDBLagu + ";Option=3;";
+           ";Password=" + PassDBLagu + ";Option=3;" + SslCaPart(PullPath, SSLCALagu);
 }
 
 QString Tfmodule::TransaksiConnectionString() const {
     return kDriver + ServerTransaksi + ";Database=" + DatabaseTransaksi + ";User=" + UserTransaksi +
-           ";Password=" + PassTransaksi + ";Option=3;";
+           ";Password=" + PassTransaksi + ";Option=3;" + SslCaPart(PullPath, SSLCATransaksi);
 }
 
 void Tfmodule::Connect(TAdoConnection& connection, const QString& connectionString) {

@@ -53,6 +53,12 @@ public:
     qint32 iVolAwal = 0;
     qint32 intervalpromo = 0;
     qint32 monitor = 0;
+    // The venue's CA file ("SSLCA" of each section, relative to PullPath unless
+    // absolute): when set, that server's connections are encrypted and its
+    // certificate must be signed by this CA, or they are refused. Empty: plain
+    // connections as before.
+    QString SSLCALagu;
+    QString SSLCATransaksi;
 
 private:
     static void Connect(TAdoConnection& connection, const QString& connectionString);

@@ -7,10 +7,10 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6sql6-mysql
+    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6sql6-mysql libmariadb-dev
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgtest-dev libgmock-dev libbenchmark-dev
-    mariadb-server mariadb-client
+    mariadb-server mariadb-client openssl
     systemd
     xvfb xdotool x11-utils
     libmpv-dev libasound2-dev ffmpeg fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri

@@ -2,7 +2,7 @@
 # A private MariaDB server for the demo and the tests: an ordinary process with its
 # own data folder, listening on 127.0.0.1 only, never a system service.
 #
-#   mariadb-server.sh start DIR SETTING_INI [--fresh] [--demo] [--account FILE]
+#   mariadb-server.sh start DIR SETTING_INI [--fresh] [--demo] [--account FILE] [--tls CERTS]
 #       Starts the server in DIR unless it already runs there, then makes sure the
 #       three databases exist: the songs and transaction databases named in
 #       SETTING_INI and "authentification". The port is taken from the settings'
@@ -11,6 +11,11 @@
 #       The console's account comes from FILE (default build/db/account.env).
 #       LYRABOX_DB_BUFFER_POOL sizes the server's cache (default 256M); a large
 #       generated catalogue wants it to hold the whole songs database.
+#       --tls CERTS serves TLS with CERTS/server-cert.pem and server-key.pem, made
+#       with CERTS/ca.pem (the file a console's SSLCA names) when missing.
+#   mariadb-server.sh certificates CERTS
+#       Makes a CA and a server certificate for 127.0.0.1 signed by it in CERTS,
+#       unless they are there: for tests and the demo only, never a venue's.
 #   mariadb-server.sh stop DIR
 #   mariadb-server.sh client DIR [ARGS...]   an administrator's client on the socket
 set -euo pipefail
@@ -44,10 +49,41 @@ is_running() {
         --user=root --connect-timeout=2 ping >/dev/null 2>&1
 }
 
+# A throw-away CA (ca.pem) and a server certificate it signed for 127.0.0.1
+# (server-cert.pem, server-key.pem) in DIR, for a private server's TLS.
+cmd_certificates() {
+    local dir=${1:?CERTS}
+    if [ -f "$dir/ca.pem" ] && [ -f "$dir/server-cert.pem" ] && [ -f "$dir/server-key.pem" ]; then
+        return 0
+    fi
+    command -v openssl >/dev/null || die "openssl is needed to make certificates"
+    mkdir -p "$dir"
+    (
+        set -e
+        cd "$dir"
+        umask 077
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
+            -subj "/CN=lyrabox test CA $(basename "$dir")" -keyout ca-key.pem -out ca.pem \
+            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+            -subj "/CN=127.0.0.1" -keyout server-key.pem -out server.csr
+        printf 'basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 3650 \
+            -extfile server.ext -out server-cert.pem
+        rm -f server.csr server.ext
+        chmod 644 ca.pem server-cert.pem
+    ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; die "making certificates in $dir failed"; }
+    echo "mariadb-server: certificates in $dir"
+}
+
 start_server() {
-    local dir=$1 port=$2
+    local dir=$1 port=$2 tls=${3:-}
     if is_running "$dir"; then
         return 0
+    fi
+    local tls_options=()
+    if [ -n "$tls" ]; then
+        tls_options=(--ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server-cert.pem" --ssl-key="$tls/server-key.pem")
     fi
     mkdir -p "$dir/tmp"
     dir=$(cd "$dir" && pwd)
@@ -67,7 +103,7 @@ start_server() {
         --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
         --innodb-buffer-pool-size="${LYRABOX_DB_BUFFER_POOL:-256M}" --innodb-flush-log-at-trx-commit=2 \
-        --max-connections=200 >/dev/null 2>&1 &
+        --max-connections=200 "${tls_options[@]}" >/dev/null 2>&1 &
     for _ in $(seq 1 120); do
         if is_running "$dir"; then
             return 0
@@ -141,12 +177,13 @@ grant_accounts() {
 
 cmd_start() {
     local dir=${1:?DIR} ini=${2:?SETTING_INI}; shift 2
-    local fresh=0 demo=0 account="$repo/build/db/account.env"
+    local fresh=0 demo=0 account="$repo/build/db/account.env" tls=""
     while [ $# -gt 0 ]; do
         case $1 in
             --fresh) fresh=1 ;;
             --demo) demo=1 ;;
             --account) account=$2; shift ;;
+            --tls) tls=${2:?--tls CERTS}; shift ;;
             *) die "unknown option $1" ;;
         esac
         shift
@@ -163,7 +200,16 @@ cmd_start() {
     [[ $songs =~ ^[A-Za-z0-9_]+$ && $transaksi =~ ^[A-Za-z0-9_]+$ ]] ||
         die "the database names must be plain names"
 
-    start_server "$dir" "$port"
+    if [ -n "$tls" ]; then
+        cmd_certificates "$tls"
+        tls=$(cd "$tls" && pwd)
+    fi
+    start_server "$dir" "$port" "$tls"
+    if [ -n "$tls" ]; then
+        # A server that runs already may have been started without TLS.
+        [ "$(client "$dir" -N -e "SELECT @@have_ssl")" = YES ] ||
+            die "the server in $dir does not serve TLS (stop it and start it again with --tls)"
+    fi
 
     local name file
     for name in "$songs:songs.sql" "authentification:authentification.sql" "$transaksi:transaksi.sql"; do
@@ -210,6 +256,7 @@ cmd_stop() {
 case ${1:-} in
     start) shift; cmd_start "$@" ;;
     stop) shift; cmd_stop "$@" ;;
+    certificates) shift; cmd_certificates "$@" ;;
     client) shift; dir=${1:?DIR}; shift; client "$dir" "$@" ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,23p' "$0" >&2; exit 2 ;;
 esac
