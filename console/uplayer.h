@@ -174,6 +174,8 @@ public:
     // ---- uplayer_player_commands.cpp) ------------------------------------------
     // The elapsed time back to none: the bar's thumb, spnDurWmp and lblwmp.
     void ResetElapsed();
+    // The bar, spnDurWmp and lblwmp at seconds into the song.
+    void ShowElapsed(int seconds);
 
 public slots:
     // The progress timer's tick: one second on, or a fresh question to the room
@@ -580,7 +582,11 @@ public:
     int pSiGol = 0;
     int pSiKat = 0;
     int keytime = 0;
+    // True after the guest paused from the console; the next "pause" resumes.
     bool bpause = false;
+    // While the guest's "pause" is out: the room player's "8#" answer is the
+    // pause or the resume the guest asked for, whatever the progress timer says.
+    bool pauseTapPending_ = false;
     int IdlaguSelect = 0;
     int onPlaylistSelect = 0;
     int onPlaylistSelect1 = 0;

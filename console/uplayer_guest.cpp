@@ -31,6 +31,9 @@ void Tfplayer::ForgetPreviousGuest() {
     pnlcommand->hide();
     ClearRequestForm();
 
+    // A pause tapped by this guest: the next guest's first "pause" pauses.
+    bpause = false;
+
     // The search and the chosen song. Emptying the search text runs its
     // change handler: the catalogue is listed afresh.
     AdvSonglist->setSelectedIndex(-1);

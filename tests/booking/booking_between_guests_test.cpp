@@ -28,8 +28,8 @@ protected:
         ASSERT_FALSE(loadingShown());
     }
 
-    // A search with a song chosen, an order waiting at its code, and a song
-    // request half typed under it.
+    // A search with a song chosen, an order waiting at its code, a song
+    // request half typed under it, and the song paused.
     void leaveEverythingOpen() {
         Tfplayer& c = console();
         c.edtcari->setText(QStringLiteral("MY LOVE"));
@@ -56,6 +56,9 @@ protected:
         c.AdvSmoothButton3Click();
         c.AeVeryfy->setText(QStringLiteral("QZ"));
         ASSERT_EQ(c.vtorder.recordCount(), 1);
+
+        // The song paused from the console.
+        c.bpause = true;
     }
 
     void expectNothingLeft() {
@@ -85,6 +88,7 @@ protected:
         }
         EXPECT_EQ(c.AdvSonglist->selectedIndex(), -1);
         EXPECT_EQ(c.IdlaguSelect, 0);
+        EXPECT_FALSE(c.bpause) << "the next guest's first \"pause\" pauses";
     }
 
     const Room guest{.id = 750,
