@@ -29,7 +29,7 @@ protected:
     }
 
     // A search with a song chosen, an order waiting at its code, a song
-    // request half typed under it, and the song paused.
+    // request half typed under it, the song paused and the list browsed.
     void leaveEverythingOpen() {
         Tfplayer& c = console();
         c.edtcari->setText(QStringLiteral("MY LOVE"));
@@ -57,8 +57,15 @@ protected:
         c.AeVeryfy->setText(QStringLiteral("QZ"));
         ASSERT_EQ(c.vtorder.recordCount(), 1);
 
-        // The song paused from the console.
+        // The song paused from the console; a song group, the search by
+        // singer, and the list mode the strip offers.
         c.bpause = true;
+        ASSERT_GT(c.lvkategori->count(), 1);
+        c.lvkategoriItemClick(1);
+        ASSERT_NE(c.pSiGol, 0);
+        skinCommand("singer");
+        c.pSiKat = 2;
+        c.cbMode->setCurrentIndex(3);
     }
 
     void expectNothingLeft() {
@@ -89,6 +96,14 @@ protected:
         EXPECT_EQ(c.AdvSonglist->selectedIndex(), -1);
         EXPECT_EQ(c.IdlaguSelect, 0);
         EXPECT_FALSE(c.bpause) << "the next guest's first \"pause\" pauses";
+        EXPECT_EQ(c.cbMode->currentIndex(), 0) << "the whole song list";
+        EXPECT_EQ(c.cbtitsing->currentIndex(), 1) << "searched by title";
+        EXPECT_EQ(c.pSiGol, 0) << "every group";
+        EXPECT_EQ(c.pSiKat, 0);
+        EXPECT_EQ(skinVariable("_root.txt_kategori.text"), QString("ALL"));
+        EXPECT_EQ(skinVariable("_root.nomer_songlist.text"), QString("1"));
+        EXPECT_EQ(skinVariable("_root.nomer_judulartis.text"), QString("0"));
+        EXPECT_TRUE(c.tmrsearching->isActive()) << "the list is read afresh";
     }
 
     const Room guest{.id = 750,

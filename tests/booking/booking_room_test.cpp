@@ -64,4 +64,30 @@ TEST_F(BookingRoomTest, APauseIsNotLeftToTheNextGuest) {
     EXPECT_EQ(c.Lblnowplay->text(), "Pause");
 }
 
+// The next guest finds the console showing the room as it starts a booking:
+// the levels the room reports, the guide on, the song's own key.
+TEST_F(BookingRoomTest, TheNextGuestSeesWhatTheRoomReports) {
+    Tfplayer& c = console();
+    realRoom.queue(PlayerRows::kNowPlaying.id, 240);
+    realRoom.queue(PlayerRows::kNext.id, 200);
+    bookingRuns();
+    c.VolPlayer = 60;
+    for (const char* command : {"vocaloff", "keyplus", "volplus", "volmicplus"}) {
+        skinCommand(command);
+    }
+    ASSERT_EQ(skinVariable("_root.nomer_vocal.text"), QString("0"));
+    ASSERT_EQ(skinVariable("_root.isikey.text"), QString("1"));
+    platform.confirmAnswer = true;
+    skinCommand("logout");
+
+    bookingRuns();
+    TRoomSettings room;
+    realRoom.inspect([&](const TRoomState& state) { room = state.Settings(); });
+    EXPECT_EQ(skinVariable("_root.isimusic.text"), QString::number(room.volume));
+    EXPECT_EQ(c.VolPlayer, room.volume);
+    EXPECT_EQ(skinVariable("_root.isimic.text"), QString::number(room.microphone));
+    EXPECT_EQ(skinVariable("_root.nomer_vocal.text"), QString("1"));
+    EXPECT_EQ(skinVariable("_root.isikey.text"), QString("0"));
+}
+
 }  // namespace
