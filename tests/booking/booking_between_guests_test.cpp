@@ -19,15 +19,6 @@ protected:
         addRoom(guest);
     }
 
-    // The guest's booking runs and the console is released.
-    void bookingRuns() {
-        updateRoom(guest.id, "status = 1, players = 1");
-        checkIn(guest.code);
-        preparationTicks(3);
-        ASSERT_FALSE(standbyShown());
-        ASSERT_FALSE(loadingShown());
-    }
-
     // A search with a song chosen, an order waiting at its code, a song
     // request half typed under it, the song paused and the list browsed.
     void leaveEverythingOpen() {
@@ -143,7 +134,7 @@ TEST_F(BetweenGuestsTest, EveryEndOfABookingForgetsTheGuest) {
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
-        bookingRuns();
+        bookingRuns(guest);
         leaveEverythingOpen();
 
         ending.end();
@@ -157,7 +148,7 @@ TEST_F(BetweenGuestsTest, EveryEndOfABookingForgetsTheGuest) {
 // hand on the diagnostic strip, say) starts clean all the same.
 TEST_F(BetweenGuestsTest, TheNextBookingStartsClean) {
     Tfplayer& c = console();
-    bookingRuns();
+    bookingRuns(guest);
     c.Sys_Status->setCurrentIndex(0);
     c.pnlStanby->show();
     leaveEverythingOpen();

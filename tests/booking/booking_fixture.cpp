@@ -73,6 +73,14 @@ void BookingFixture::checkIn(const QString& code) {
     console().AdvSmoothButton5->click();
 }
 
+void BookingFixture::bookingRuns(const Room& room) {
+    updateRoom(room.id, "status = 1, players = 1");
+    checkIn(room.code);
+    preparationTicks(3);
+    ASSERT_FALSE(standbyShown());
+    ASSERT_FALSE(loadingShown());
+}
+
 void BookingFixture::preparationTicks(int n) {
     for (int i = 0; i < n; ++i) {
         console().TimerPreparationTimer();

@@ -40,6 +40,9 @@ protected:
     void startUp();
     // Types code into the check-in field and taps START.
     void checkIn(const QString& code);
+    // The room's booking runs (active, room player on), its guest has checked
+    // in and the console is released.
+    void bookingRuns(const Room& room);
     // Ticks of the preparation sequence and the booking clock.
     void preparationTicks(int n);
     void clockTicks(int n);

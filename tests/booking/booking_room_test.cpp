@@ -25,14 +25,6 @@ protected:
                 .arg(guest.id));
     }
 
-    void bookingRuns() {
-        updateRoom(guest.id, "status = 1, players = 1");
-        checkIn(guest.code);
-        preparationTicks(3);
-        ASSERT_FALSE(standbyShown());
-        ASSERT_FALSE(loadingShown());
-    }
-
     const Room guest{.id = 751,
                      .code = QStringLiteral("7510"),
                      .name = QStringLiteral("BOOKING 751"),
@@ -46,7 +38,7 @@ TEST_F(BookingRoomTest, APauseIsNotLeftToTheNextGuest) {
     Tfplayer& c = console();
     realRoom.queue(PlayerRows::kNowPlaying.id, 240);
     realRoom.queue(PlayerRows::kNext.id, 200);
-    bookingRuns();
+    bookingRuns(guest);
     ASSERT_EQ(c.onplay, PlayerRows::kNowPlaying.id) << "the booking starts the playlist";
     skinCommand("pause");
     ASSERT_TRUE(realRoom.paused());
@@ -54,7 +46,7 @@ TEST_F(BookingRoomTest, APauseIsNotLeftToTheNextGuest) {
     skinCommand("logout");
     EXPECT_FALSE(c.bpause) << "at logout";
 
-    bookingRuns();
+    bookingRuns(guest);
     ASSERT_EQ(c.onplay, PlayerRows::kNext.id);
     EXPECT_FALSE(c.bpause) << "at the next booking's start";
     realRoom.clearReceived();
@@ -70,7 +62,7 @@ TEST_F(BookingRoomTest, TheNextGuestSeesWhatTheRoomReports) {
     Tfplayer& c = console();
     realRoom.queue(PlayerRows::kNowPlaying.id, 240);
     realRoom.queue(PlayerRows::kNext.id, 200);
-    bookingRuns();
+    bookingRuns(guest);
     c.VolPlayer = 60;
     for (const char* command : {"vocaloff", "keyplus", "volplus", "volmicplus"}) {
         skinCommand(command);
@@ -80,7 +72,7 @@ TEST_F(BookingRoomTest, TheNextGuestSeesWhatTheRoomReports) {
     platform.confirmAnswer = true;
     skinCommand("logout");
 
-    bookingRuns();
+    bookingRuns(guest);
     TRoomSettings room;
     realRoom.inspect([&](const TRoomState& state) { room = state.Settings(); });
     EXPECT_EQ(skinVariable("_root.isimusic.text"), QString::number(room.volume));
