@@ -168,6 +168,11 @@ public:
     // True from the booking start until "GO#" and the tablet's address have
     // reached the room player.
     bool GreetingPending() const { return greetingPending_; }
+    // The probe of the wait loop runs beside the console's thread: whether one
+    // is under way, and a wait of up to milliseconds for its outcome (true once
+    // it has one). The next tick takes the outcome.
+    bool ProbePending() const { return probe_.Pending(); }
+    bool WaitForProbe(int milliseconds) { return probe_.WaitFor(milliseconds); }
 
 public:
     // ---- Progress ticks and player-control commands (uplayer_progress.cpp, ----

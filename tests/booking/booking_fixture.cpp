@@ -84,6 +84,11 @@ void BookingFixture::bookingRuns(const Room& room) {
 void BookingFixture::preparationTicks(int n) {
     for (int i = 0; i < n; ++i) {
         console().TimerPreparationTimer();
+        // A probe runs beside the console's thread: the next tick finds its
+        // outcome however long a busy machine took to bring it.
+        if (console().ProbePending()) {
+            EXPECT_TRUE(console().WaitForProbe(kProbeWaitMs));
+        }
     }
 }
 
