@@ -168,12 +168,19 @@ public:
     // True from the booking start until "GO#" and the tablet's address have
     // reached the room player.
     bool GreetingPending() const { return greetingPending_; }
+    // The probe of the wait loop runs beside the console's thread: whether one
+    // is under way, and a wait of up to milliseconds for its outcome (true once
+    // it has one). The next tick takes the outcome.
+    bool ProbePending() const { return probe_.Pending(); }
+    bool WaitForProbe(int milliseconds) { return probe_.WaitFor(milliseconds); }
 
 public:
     // ---- Progress ticks and player-control commands (uplayer_progress.cpp, ----
     // ---- uplayer_player_commands.cpp) ------------------------------------------
     // The elapsed time back to none: the bar's thumb, spnDurWmp and lblwmp.
     void ResetElapsed();
+    // The bar, spnDurWmp and lblwmp at seconds into the song.
+    void ShowElapsed(int seconds);
 
 public slots:
     // The progress timer's tick: one second on, or a fresh question to the room
@@ -580,7 +587,11 @@ public:
     int pSiGol = 0;
     int pSiKat = 0;
     int keytime = 0;
+    // True after the guest paused from the console; the next "pause" resumes.
     bool bpause = false;
+    // While the guest's "pause" is out: the room player's "8#" answer is the
+    // pause or the resume the guest asked for, whatever the progress timer says.
+    bool pauseTapPending_ = false;
     int IdlaguSelect = 0;
     int onPlaylistSelect = 0;
     int onPlaylistSelect1 = 0;

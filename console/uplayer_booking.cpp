@@ -163,6 +163,11 @@ void Tfplayer::Sys_StatusChange() {
 
 void Tfplayer::BookingStart() {
     ForgetPreviousGuest();
+    // The room starts each booking at the venue's defaults: the vocal guide on
+    // and the song's own key. The volume and microphone come with the room
+    // player's answer to "GO#".
+    MainSkinNew->SetVariable(QStringLiteral("_root.nomer_vocal.text"), QStringLiteral("1"));
+    MainSkinNew->SetVariable(QStringLiteral("_root.isikey.text"), QStringLiteral("0"));
     GreetRoomPlayer();
     Tmrbattery->start();
     pnlStanby->hide();

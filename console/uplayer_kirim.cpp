@@ -178,6 +178,8 @@ void Tfplayer::ApplyReply(const QString& reply) {
     } else if (status == QLatin1String("3")) {
         MainSkinNew->SetVariable(QStringLiteral("_root.isikey.text"), Field(LBMain, 1));
     } else if (status == QLatin1String("4")) {
+        // The song starts over, playing: a pause before it is over too.
+        bpause = false;
         // Restart the progress and ask for it on the next tick.
         Timer1->stop();
         bacaDurasiwmp = 1;
@@ -199,6 +201,8 @@ void Tfplayer::ApplyReply(const QString& reply) {
             // playing): otherwise the labels kept naming the previous song, or
             // "No Song", and the bar stood still for the whole song.
             onplay = Number(song);
+            // A new song plays: whatever was paused before it is over.
+            bpause = false;
             ProgBar->setMaximum(Number(length));
             SpinEdit1->setValue(Number(length));
             redrawPlaylist();
@@ -211,23 +215,28 @@ void Tfplayer::ApplyReply(const QString& reply) {
         }
         onplay = Number(song);
     } else if (status == QLatin1String("7")) {
-        // Progress: elapsed and length.
-        ProgBar->setPositionRight(Number(Field(LBMain, 1)));
+        // Progress: elapsed and length. The length first, so that a position
+        // beyond the previous song's length is shown as it is.
+        const int elapsed = Number(Field(LBMain, 1));
         ProgBar->setMinimum(0);
         ProgBar->setMaximum(Number(Field(LBMain, 2)));
-        spnDurWmp->setValue(ProgBar->positionRight());
-        lblwmp->setText(ElapsedText(ProgBar->positionRight()));
+        ShowElapsed(elapsed);
         if (Number(Field(LBMain, 2)) != 0) {
             // The length is known now, as with a new song's: asking again on
             // every tick would redraw the playlist under the guest's finger.
             bacaDurasiwmp = 0;
         }
     } else if (status == QLatin1String("8")) {
-        // Pause or resume.
-        if (Timer1->isActive()) {
+        // Pause or resume, with the position the room player stopped or goes
+        // on at. The guest's "pause" says which; any other answer of this
+        // status goes by the progress timer.
+        const int elapsed = Number(Field(LBMain, 1));
+        const bool resumed = pauseTapPending_ ? bpause : !Timer1->isActive();
+        if (!resumed) {
             Timer1->stop();
+            ShowElapsed(elapsed);
         } else {
-            ProgBar->setPositionRight(Number(Field(LBMain, 1)));
+            ShowElapsed(elapsed);
             Timer1->start();
             bpause = false;
             OnTextPlay(onplay);
@@ -241,6 +250,8 @@ void Tfplayer::ApplyReply(const QString& reply) {
         // The whole playback state: song, length, elapsed, microphone.
         ParseDelimited(LBDetails, Field(LBMain, 1), QStringLiteral(";"));
         onplay = Number(Field(LBDetails, 0));
+        // The room player's state as it is: playing, not paused by the console.
+        bpause = false;
         OnTextPlay(onplay);
         ProgBar->setMaximum(Number(Field(LBDetails, 1)));
         ProgBar->setPositionRight(Number(Field(LBDetails, 2)));

@@ -42,6 +42,9 @@ void Tfplayer::WireOrdering() {
     // must never reach the search text hidden under the panel.
     connect(AdvSmoothTouchKeyBoard2, &TouchKeyboard::beforeKeyClick, this,
             &Tfplayer::FocusOrderField);
+    // A wrong code's yellow lasts until the guest types again or a new
+    // verification empties the field.
+    connect(AeVeryfy, &QLineEdit::textChanged, this, [this] { MarkCodeWrong(false); });
 }
 
 void Tfplayer::RegisterOrderCommands() {

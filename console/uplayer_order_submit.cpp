@@ -9,6 +9,8 @@ void Tfplayer::AdvSmoothButton3Click() {
     PnlVerify->show();
     LblVerify->setText(RandomLetters(4));
     AeVeryfy->clear();
+    // A new code: nothing has been typed wrong yet.
+    MarkCodeWrong(false);
 }
 
 void Tfplayer::MarkCodeWrong(bool wrong) {

@@ -1,6 +1,8 @@
 // The skin's player controls: transport, volume, microphone, key, sound mode
 // and vocal guide. Each sends its code to the room player, which answers with
 // the new state; Kirim applies that answer.
+#include <QScopeGuard>
+
 #include "console/skinhost.h"
 #include "console/uplayer.h"
 
@@ -65,11 +67,16 @@ void Tfplayer::RegisterPlayerCommands() {
             OnTextPlay(0);
         });
     }
+    // The room player toggles: "pause" while paused resumes the song, and the
+    // answer to it ("8#" and the position) says so.
     AddCommand(QStringLiteral("pause"), [this] {
-        if (bpause) {
+        const bool resuming = bpause;
+        pauseTapPending_ = true;
+        const auto answered = qScopeGuard([this] { pauseTapPending_ = false; });
+        Kirim(QStringLiteral("3#"));
+        if (resuming) {
             return;
         }
-        Kirim(QStringLiteral("3#"));
         bpause = true;
         Lblnowplay->setText(QStringLiteral("Pause"));
         lblnextsong->setText(QStringLiteral("Pause"));

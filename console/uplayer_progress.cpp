@@ -32,6 +32,12 @@ void Tfplayer::ResetElapsed() {
     lblwmp->setText(QStringLiteral("00:00"));
 }
 
+void Tfplayer::ShowElapsed(int seconds) {
+    ProgBar->setPositionRight(seconds);
+    spnDurWmp->setValue(ProgBar->positionRight());
+    lblwmp->setText(ElapsedText(ProgBar->positionRight()));
+}
+
 void Tfplayer::Timer1Timer() {
     Guarded(QStringLiteral("Timer1Timer "), [this] {
         if (bacaDurasiwmp == 1) {
@@ -54,10 +60,11 @@ void Tfplayer::Timer1Timer() {
 
 void Tfplayer::ProgBarChange() {
     Unguarded([this] {
-        if (bpause || onplay != 0) {
+        if (onplay != 0) {
             return;
         }
-        // Undoing a step raises this handler once more, with nothing left to undo.
+        // Nothing plays, paused or not: the bar stays at 0. Undoing a step
+        // raises this handler once more, with nothing left to undo.
         ResetElapsed();
     });
 }

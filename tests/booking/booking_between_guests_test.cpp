@@ -19,17 +19,8 @@ protected:
         addRoom(guest);
     }
 
-    // The guest's booking runs and the console is released.
-    void bookingRuns() {
-        updateRoom(guest.id, "status = 1, players = 1");
-        checkIn(guest.code);
-        preparationTicks(3);
-        ASSERT_FALSE(standbyShown());
-        ASSERT_FALSE(loadingShown());
-    }
-
-    // A search with a song chosen, an order waiting at its code, and a song
-    // request half typed under it.
+    // A search with a song chosen, an order waiting at its code, a song
+    // request half typed under it, the song paused and the list browsed.
     void leaveEverythingOpen() {
         Tfplayer& c = console();
         c.edtcari->setText(QStringLiteral("MY LOVE"));
@@ -56,6 +47,16 @@ protected:
         c.AdvSmoothButton3Click();
         c.AeVeryfy->setText(QStringLiteral("QZ"));
         ASSERT_EQ(c.vtorder.recordCount(), 1);
+
+        // The song paused from the console; a song group, the search by
+        // singer, and the list mode the strip offers.
+        c.bpause = true;
+        ASSERT_GT(c.lvkategori->count(), 1);
+        c.lvkategoriItemClick(1);
+        ASSERT_NE(c.pSiGol, 0);
+        skinCommand("singer");
+        c.pSiKat = 2;
+        c.cbMode->setCurrentIndex(3);
     }
 
     void expectNothingLeft() {
@@ -85,6 +86,15 @@ protected:
         }
         EXPECT_EQ(c.AdvSonglist->selectedIndex(), -1);
         EXPECT_EQ(c.IdlaguSelect, 0);
+        EXPECT_FALSE(c.bpause) << "the next guest's first \"pause\" pauses";
+        EXPECT_EQ(c.cbMode->currentIndex(), 0) << "the whole song list";
+        EXPECT_EQ(c.cbtitsing->currentIndex(), 1) << "searched by title";
+        EXPECT_EQ(c.pSiGol, 0) << "every group";
+        EXPECT_EQ(c.pSiKat, 0);
+        EXPECT_EQ(skinVariable("_root.txt_kategori.text"), QString("ALL"));
+        EXPECT_EQ(skinVariable("_root.nomer_songlist.text"), QString("1"));
+        EXPECT_EQ(skinVariable("_root.nomer_judulartis.text"), QString("0"));
+        EXPECT_TRUE(c.tmrsearching->isActive()) << "the list is read afresh";
     }
 
     const Room guest{.id = 750,
@@ -124,7 +134,7 @@ TEST_F(BetweenGuestsTest, EveryEndOfABookingForgetsTheGuest) {
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.how);
-        bookingRuns();
+        bookingRuns(guest);
         leaveEverythingOpen();
 
         ending.end();
@@ -138,7 +148,7 @@ TEST_F(BetweenGuestsTest, EveryEndOfABookingForgetsTheGuest) {
 // hand on the diagnostic strip, say) starts clean all the same.
 TEST_F(BetweenGuestsTest, TheNextBookingStartsClean) {
     Tfplayer& c = console();
-    bookingRuns();
+    bookingRuns(guest);
     c.Sys_Status->setCurrentIndex(0);
     c.pnlStanby->show();
     leaveEverythingOpen();

@@ -73,9 +73,22 @@ void BookingFixture::checkIn(const QString& code) {
     console().AdvSmoothButton5->click();
 }
 
+void BookingFixture::bookingRuns(const Room& room) {
+    updateRoom(room.id, "status = 1, players = 1");
+    checkIn(room.code);
+    preparationTicks(3);
+    ASSERT_FALSE(standbyShown());
+    ASSERT_FALSE(loadingShown());
+}
+
 void BookingFixture::preparationTicks(int n) {
     for (int i = 0; i < n; ++i) {
         console().TimerPreparationTimer();
+        // A probe runs beside the console's thread: the next tick finds its
+        // outcome however long a busy machine took to bring it.
+        if (console().ProbePending()) {
+            EXPECT_TRUE(console().WaitForProbe(kProbeWaitMs));
+        }
     }
 }
 

@@ -40,7 +40,12 @@ protected:
     void startUp();
     // Types code into the check-in field and taps START.
     void checkIn(const QString& code);
-    // Ticks of the preparation sequence and the booking clock.
+    // The room's booking runs (active, room player on), its guest has checked
+    // in and the console is released.
+    void bookingRuns(const Room& room);
+    // Ticks of the preparation sequence and the booking clock; a probe that a
+    // tick starts is waited for, up to kProbeWaitMs.
+    static constexpr int kProbeWaitMs = 30000;
     void preparationTicks(int n);
     void clockTicks(int n);
     // The songs database out of reach for the console from now on; the

@@ -222,12 +222,22 @@ protected:
         return loadingShown() && !console().isEnabled() && console().TimerPreparation->isActive();
     }
 
-    // Ticks n times and says which ticks sent what, e.g. "4:38#".
-    QStringList ticksSending(int n) {
+    // Ticks n times and says which ticks sent what, e.g. "4:38#". A probe that
+    // a tick starts is waited for, however long a busy machine takes: until
+    // its outcome, or with heldProbe (a room player that sits on it) until the
+    // room player has it.
+    QStringList ticksSending(int n, bool heldProbe = false) {
         QStringList sends;
         for (int tick = 1; tick <= n; ++tick) {
             room.clearReceived();
             console().TimerPreparationTimer();
+            if (console().ProbePending()) {
+                if (heldProbe) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !sent().isEmpty(); }, kProbeWaitMs));
+                } else {
+                    EXPECT_TRUE(console().WaitForProbe(kProbeWaitMs));
+                }
+            }
             for (const QString& command : sent()) {
                 sends << QString::number(tick) + QLatin1Char(':') + command;
             }
@@ -378,7 +388,7 @@ TEST_F(WaitLoopTest, ASilentProbeDoesNotHoldTheConsole) {
     console().IMCClient->SetReplyLimit(3000);
     room.answerCommand(QStringLiteral("38#"), Answer::NoAnswer());
     console().EnterWaitLoop();
-    EXPECT_EQ(ticksSending(4), QStringList{"4:38#"});
+    EXPECT_EQ(ticksSending(4, true), QStringList{"4:38#"});
     ASSERT_EQ(console().preparationTimer, 103);
     for (int tick = 0; tick < 3; ++tick) {
         console().TimerPreparationTimer();
@@ -510,7 +520,14 @@ TEST_F(BookingStartTest, ARoomPlayerRefusingAtTheStartIsToldAfterCobaLagi) {
     console().Sys_Port->setValue(room.port());
     console().ErrorDialog()->AdvSmoothButton2->click();  // "Coba Lagi"
     const QStringList sends = ticksSending(6);
-    EXPECT_EQ(sends, QStringList({"4:38#", "4:GO#", QStringLiteral("4:26#127.0.0.1")}))
+    ASSERT_FALSE(sends.isEmpty());
+    EXPECT_EQ(sends[0], "4:38#");
+    // The greeting follows the probe's answer, on the tick that takes it.
+    QStringList commands;
+    for (const QString& send : sends) {
+        commands << send.section(QLatin1Char(':'), 1);
+    }
+    EXPECT_EQ(commands, QStringList({"38#", "GO#", QStringLiteral("26#127.0.0.1")}))
         << sends.join(' ').toStdString();
     EXPECT_TRUE(console().isEnabled());
 }

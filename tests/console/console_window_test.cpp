@@ -15,12 +15,10 @@
 
 namespace {
 
-using Answer = testsupport::ScriptedRoomPlayer::Answer;
-
-class ConsoleWindowTest : public testsupport::ConsoleFixture {
+class ConsoleWindowTest : public testsupport::RoomConsoleFixture {
 protected:
     void SetUp() override {
-        ConsoleFixture::SetUp();
+        RoomConsoleFixture::SetUp();
         console().show();
         QCoreApplication::processEvents();
     }
@@ -80,14 +78,14 @@ TEST_F(ConsoleWindowTest, TheSkinLoadsAndPaintsUnderTheNativeControls) {
 
 TEST_F(ConsoleWindowTest, ATapOnASkinButtonReachesTheRoomPlayerAndTheAnswerTheSkin) {
     ASSERT_TRUE(console().MainSkinNew->SkinLoaded());
-    room.answerCode("30", Answer::Reply("9#75"));
-    QQuickItem* karaoke = skinControl("command", "karaoke");
-    ASSERT_NE(karaoke, nullptr);
-    EXPECT_EQ(tapWindow(centreOf(karaoke)), console().MainSkinNew)
+    console().VolPlayer = 60;  // as the room reported it at the booking's start
+    QQuickItem* volplus = skinControl("command", "volplus");
+    ASSERT_NE(volplus, nullptr);
+    EXPECT_EQ(tapWindow(centreOf(volplus)), console().MainSkinNew)
         << "no native control covers the skin's button";
-    EXPECT_EQ(sent(), QStringList{"30#1"});
-    EXPECT_EQ(console().VolPlayer, 75);
-    EXPECT_EQ(skinVariableShown("isimusic"), "75");
+    EXPECT_EQ(sent(), QStringList{"27#70"});
+    EXPECT_EQ(console().VolPlayer, 70);
+    EXPECT_EQ(skinVariableShown("isimusic"), "70");
 }
 
 TEST_F(ConsoleWindowTest, TheSkinsVolumeSliderSendsItsLevel) {
@@ -96,7 +94,7 @@ TEST_F(ConsoleWindowTest, TheSkinsVolumeSliderSendsItsLevel) {
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(tapWindow(centreOf(slider)), console().MainSkinNew);
     EXPECT_EQ(sent(), QStringList{"27#50"});
-    EXPECT_EQ(console().VolPlayer, 0) << "a level from the slider leaves VolPlayer alone";
+    EXPECT_EQ(console().VolPlayer, 50) << "the room's answer";
 }
 
 // The playlist's entry count over the skin shows whole, from an empty

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "link/tstreamstorage.h"
-#include "player_rows.h"
 #include "support/console_fixture.h"
+#include "support/player_rows.h"
 #include "support/qt_printers.h"
 
 namespace {
@@ -212,7 +212,7 @@ TEST_F(KirimReplyTest, NoSongStopsTheProgress) {
     expectNoFailure();
 }
 
-TEST_F(KirimReplyTest, ProgressMovesTheBarBeforeItsNewLength) {
+TEST_F(KirimReplyTest, ProgressTakesTheNewLengthBeforeTheBar) {
     const struct {
         int maximumBefore;
         const char* reply;
@@ -221,7 +221,8 @@ TEST_F(KirimReplyTest, ProgressMovesTheBarBeforeItsNewLength) {
         const char* label;
     } cases[] = {
         {1000, "7#95#240", 95, 240, "01:35"},
-        {100, "7#300#240", 100, 240, "01:40"},  // cut to the length known before
+        {100, "7#300#400", 300, 400, "05:00"},   // beyond the length known before
+        {1000, "7#300#240", 240, 240, "04:00"},  // beyond its own length
         {1000, "7#0#180", 0, 180, "00:00"},
     };
     for (const auto& c : cases) {
@@ -252,13 +253,16 @@ TEST_F(KirimReplyTest, ResumeMovesTheBarRestartsTheTimerAndRefreshesTheLabels) {
     expectNoFailure();
 }
 
-TEST_F(KirimReplyTest, PauseOnlyStopsTheRunningTimer) {
+// The room player's position wins over the console's own count.
+TEST_F(KirimReplyTest, PauseStopsTheRunningTimerAtTheRoomsPosition) {
     playing(PlayerRows::kNowPlaying.id, 40, 240);
     console().bpause = true;
     console().Lblnowplay->setText("Pause");
     reply("8#95");
     EXPECT_FALSE(console().Timer1->isActive());
-    EXPECT_EQ(console().ProgBar->positionRight(), 40);
+    EXPECT_EQ(console().ProgBar->positionRight(), 95);
+    EXPECT_EQ(console().spnDurWmp->value(), 95);
+    EXPECT_EQ(console().lblwmp->text(), "01:35");
     EXPECT_TRUE(console().bpause);
     EXPECT_EQ(console().Lblnowplay->text(), "Pause");
     expectNoFailure();

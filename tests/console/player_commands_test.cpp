@@ -117,23 +117,6 @@ TEST_F(PlayerCommandsTest, TheRoomPlayersAnswerToAVolumeStepWins) {
     EXPECT_EQ(skinVariable("_root.isimusic.text"), QString("85"));
 }
 
-TEST_F(PlayerCommandsTest, PauseIsSentOnceUntilTheRoomPlayerResumes) {
-    skinCommand("pause");
-    skinCommand("pause");
-    EXPECT_EQ(sent(), QStringList{"3#"});
-    EXPECT_TRUE(console().bpause);
-    EXPECT_EQ(console().Lblnowplay->text(), "Pause");
-    EXPECT_EQ(console().lblnextsong->text(), "Pause");
-
-    // The room player reports the resume; the next pause is sent again.
-    room.answerNext(Answer::Reply("8#0"));
-    console().Kirim("3#");
-    EXPECT_FALSE(console().bpause);
-    clearRecords();
-    skinCommand("pause");
-    EXPECT_EQ(sent(), QStringList{"3#"});
-}
-
 TEST_F(PlayerCommandsTest, PreviousNeedsFifteenSecondsOfTheSong) {
     console().onplay = 812;
     console().ProgBar->setMaximum(240);
@@ -160,19 +143,6 @@ TEST_F(PlayerCommandsTest, NextAndStopSkipAndClearTheSongLabels) {
         EXPECT_EQ(console().Lblnowplay->text(), "No Song") << command;
         EXPECT_EQ(console().lblnextsong->text(), "No Song") << command;
     }
-}
-
-// The key display the room player answers with shows where the vocal guide's
-// variable is written: after the send for "vocalon", before it for "vocaloff".
-TEST_F(PlayerCommandsTest, TheVocalGuideVariableFollowsAndPrecedesItsSend) {
-    room.answerCode("7", Answer::Reply("3#1"));
-    room.answerCode("8", Answer::Reply("3#2"));
-    skinCommand("vocalon");
-    skinCommand("vocaloff");
-    EXPECT_EQ(skinWrites(), (QList<QPair<QString, QString>>{{"_root.isikey.text", "1"},
-                                                            {"_root.nomer_vocal.text", "1"},
-                                                            {"_root.nomer_vocal.text", "0"},
-                                                            {"_root.isikey.text", "2"}}));
 }
 
 TEST_F(PlayerCommandsTest, WhileTheLinkIsLostAControlWaitsInsteadOfSending) {

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "app/adoconnection.h"
-#include "player_rows.h"
 #include "support/console_fixture.h"
+#include "support/player_rows.h"
 #include "support/qt_printers.h"
 
 namespace {
@@ -91,18 +91,17 @@ TEST_F(ProgressTest, AtTheSongsEndTheCountStartsOverAndTheNextTickAsks) {
     EXPECT_TRUE(logEntries().isEmpty()) << logEntries().join('\n');
 }
 
-TEST_F(ProgressTest, WithNothingPlayingTheBarStaysAtZeroUnlessPaused) {
+// Paused or not, a bar with no song under it does not count.
+TEST_F(ProgressTest, WithNothingPlayingTheBarStaysAtZero) {
     for (const bool paused : {false, true}) {
         playing(0, 0, 240);
         console().bpause = paused;
         for (int i = 0; i < 3; ++i) {
             tick();
         }
-        EXPECT_EQ(position(), paused ? 3 : 0) << paused;
-        EXPECT_EQ(console().lblwmp->text(), paused ? "00:03" : "00:00") << paused;
-        EXPECT_EQ(console().spnDurWmp->value(), paused ? 3 : 0) << paused;
-        console().bpause = false;
-        console().ProgBar->setPositionRight(0);
+        EXPECT_EQ(position(), 0) << paused;
+        EXPECT_EQ(console().lblwmp->text(), "00:00") << paused;
+        EXPECT_EQ(console().spnDurWmp->value(), 0) << paused;
     }
     EXPECT_TRUE(sent().isEmpty());
 }
@@ -138,11 +137,11 @@ TEST_F(ProgressTest, ReleasingTheBarSeeksButNeverIntoTheLastFiveSeconds) {
 }
 
 TEST_F(ProgressTest, ReleasingTheBarWithNothingPlayingSendsNothing) {
-    playing(0, 0, 240);
-    console().bpause = true;  // so that the bar may stand elsewhere than 0
-    console().ProgBar->setPositionRight(100);
+    // The song ended under the finger: the bar still stands where it was.
+    playing(812, 100, 240);
     console().lblwmp->setText("01:40");
     console().spnDurWmp->setValue(100);
+    console().onplay = 0;
     console().ProgBarMouseUp();
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(position(), 0);

@@ -123,14 +123,27 @@ Look LookOf(const QImage& image, const QRect& rect) {
     return {colours.size(), double(black) / double(all)};
 }
 
+// A box that shows: more than a flat colour, and not mostly black.
+bool Drawn(const Look& look) {
+    return look.colours > 4 && look.black < 0.5;
+}
+
 TEST_F(KioskTest, TheLogoutQuestionIsTouchSizedDrawnOnTopAndAnsweredByAFinger) {
     checkIn();
     room.forget();
     guest.skinTap(QStringLiteral("logout"));
     ASSERT_TRUE(
         waitUntil([&] { return guest.dialogText() == QStringLiteral("Anda Ingin LogOut ?"); }));
-    settle(500);  // drawn and mapped
-    const QJsonObject dialog = guest.dialog();
+    // Until the X server shows it: mapped where the console says it is, and
+    // drawn there.
+    QJsonObject dialog;
+    QImage shown;
+    const bool drawn = waitUntil([&] {
+        dialog = guest.dialog();
+        shown = screen();
+        return !shown.isNull() &&
+               Drawn(LookOf(shown, RectOf(dialog.value(QStringLiteral("rect")))));
+    });
     const QJsonObject buttons = dialog.value(QStringLiteral("buttonRects")).toObject();
     ASSERT_EQ(buttons.keys(), (QStringList{"Cancel", "Yes"}));
     for (const QString& caption : buttons.keys()) {
@@ -148,7 +161,7 @@ TEST_F(KioskTest, TheLogoutQuestionIsTouchSizedDrawnOnTopAndAnsweredByAFinger) {
 
     // Drawn, and above the console: the screen shows the box, not a black
     // rectangle nor the skin.
-    const QImage shown = screen();
+    EXPECT_TRUE(drawn) << "the box never showed on the screen";
     ASSERT_FALSE(shown.isNull()) << "no screen grab";
     const Look look = LookOf(shown, box);
     EXPECT_GT(look.colours, 4) << "the box is one flat colour";
@@ -169,13 +182,19 @@ TEST_F(KioskTest, TheConnectionErrorIsDrawnOnTopOfTheConsoleAndAnsweredByAFinger
     room.kill();
     guest.skinTap(QStringLiteral("volplus"));
     ASSERT_TRUE(waitUntil([&] { return guest.visible(QStringLiteral("FrmError")); }));
-    settle(500);  // drawn and mapped
-    const QRect dialog = guest.screenRect(QStringLiteral("FrmError"));
+    // Until the X server shows it where the console says it is.
+    QRect dialog;
+    QImage shown;
+    const bool drawn = waitUntil([&] {
+        dialog = guest.screenRect(QStringLiteral("FrmError"));
+        shown = screen();
+        return !shown.isNull() && Drawn(LookOf(shown, dialog));
+    });
+    EXPECT_TRUE(drawn) << "the dialog never showed on the screen";
     const QRect window = guest.screenRect(QStringLiteral("fplayer"));
     EXPECT_LE((dialog.center() - window.center()).manhattanLength(), 4)
         << dialog.x() << "," << dialog.y();
 
-    const QImage shown = screen();
     ASSERT_FALSE(shown.isNull()) << "no screen grab";
     const Look look = LookOf(shown, dialog);
     EXPECT_GT(look.colours, 4) << "the dialog is one flat colour";

@@ -58,33 +58,49 @@ TEST_F(Submission, AWrongCodeTurnsTheFieldYellowAndWritesNothing) {
     EXPECT_TRUE(data.heads(orderDay()).isEmpty());
 }
 
-// The guest sees the yellow: the field as painted, not only its palette.
-TEST_F(Submission, AWrongCodeIsPaintedYellowUntilTheNextGuest) {
+// The guest sees the yellow: the field as painted, not only its palette. It
+// goes as soon as the guest types again or a new verification opens.
+TEST_F(Submission, AWrongCodeIsPaintedYellowUntilTheGuestTriesAgain) {
     Tfplayer& c = console();
+    TouchKeyboard* keyboard = c.AdvSmoothTouchKeyBoard2;
     const auto paintedBackground = [&] {
         const QImage painted = c.AeVeryfy->grab().toImage();
         // Inside the frame, left of the centred text.
         return painted.pixelColor(6, painted.height() / 2);
+    };
+    const auto typeWrongCode = [&] {
+        // Too short to be the code: the keys' letters still fit.
+        c.AeVeryfy->setText("ZZ");
+        c.AdvOKClick();
+        ASSERT_EQ(paintedBackground(), QColor(Qt::yellow));
     };
     chooseCategory(kDrinks);
     orderItem("T7-TEA", 1);
     c.AdvSmoothButton3Click();
     EXPECT_NE(paintedBackground(), QColor(Qt::yellow));
 
-    c.AeVeryfy->setText("ZZZZ" == c.LblVerify->text() ? "YYYY" : "ZZZZ");
-    c.AdvOKClick();
-    EXPECT_EQ(paintedBackground(), QColor(Qt::yellow));
-    // It stays through later codes and openings of the same order.
+    // The guest empties the field and types the first letter again.
+    typeWrongCode();
+    c.AeVeryfy->clear();
+    EXPECT_NE(paintedBackground(), QColor(Qt::yellow)) << "emptied";
+    typeWrongCode();
+    QTest::mouseClick(keyboard, Qt::LeftButton, Qt::NoModifier, keyboard->keyRect("Q").center());
+    ASSERT_EQ(c.AeVeryfy->text(), "ZZQ");
+    EXPECT_NE(paintedBackground(), QColor(Qt::yellow)) << "a key typed";
+
+    // Back, and "Next Order" again: a new code, a plain field.
+    typeWrongCode();
     c.AdvBackClick();
     c.AdvSmoothButton3Click();
-    EXPECT_EQ(paintedBackground(), QColor(Qt::yellow));
+    EXPECT_NE(paintedBackground(), QColor(Qt::yellow)) << "a new verification";
 
+    typeWrongCode();
     c.ForgetPreviousGuest();
     c.OpenOrderPanel();
     chooseCategory(kDrinks);
     orderItem("T7-TEA", 1);
     c.AdvSmoothButton3Click();
-    EXPECT_NE(paintedBackground(), QColor(Qt::yellow));
+    EXPECT_NE(paintedBackground(), QColor(Qt::yellow)) << "the next guest";
 }
 
 // Whatever field had the focus before "Next Order", the keys of the open

@@ -74,4 +74,18 @@ void ConsoleFixture::clearRecords() {
     skinWrites_.clear();
 }
 
+void RoomConsoleFixture::SetUp() {
+    ConsoleFixture::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    console().SYS_IP->setText(realRoom.host());
+    console().Sys_Port->setValue(realRoom.port());
+}
+
+void RoomConsoleFixture::clearRecords() {
+    ConsoleFixture::clearRecords();
+    realRoom.clearReceived();
+}
+
 }  // namespace testsupport

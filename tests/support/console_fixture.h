@@ -12,6 +12,7 @@
 #include "app/umodule.h"
 #include "console/uplayer.h"
 #include "support/fakeplatform.h"
+#include "support/room_on_loopback.h"
 #include "support/roomplayer_script.h"
 #include "support/test_paths.h"
 
@@ -60,6 +61,20 @@ private:
     std::unique_ptr<Tfplayer> player_;
     QList<QPair<QString, QString>> skinWrites_;
     int setUpLogLines_ = 0;
+};
+
+// The same console window talking to the room as it answers: the room player's
+// own logic on loopback instead of a script. The scripted room stays for the
+// misbehaviours a real room does not show on its own.
+class RoomConsoleFixture : public ConsoleFixture {
+protected:
+    void SetUp() override;
+
+    // The command texts the room received, in order.
+    QStringList sent() const { return realRoom.received(); }
+    void clearRecords();
+
+    RoomOnLoopback realRoom;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,89 @@
+#include "support/room_on_loopback.h"
+
+#include "link/linkerror.h"
+#include "link/utf16.h"
+#include "simulator/replywriter.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr uint32_t kRequestTimeout = 5000;
+
+}  // namespace
+
+RoomOnLoopback::RoomOnLoopback(TRoomSettings settings)
+    : state_(songs_, clock_, std::move(settings)), player_(state_, {}) {
+    listener_.SetRequestTimeout(kRequestTimeout);
+    listener_.Listen("127.0.0.1:0");
+    thread_ = std::thread([this] { Serve(); });
+}
+
+RoomOnLoopback::~RoomOnLoopback() {
+    listener_.Stop();
+    thread_.join();
+}
+
+void RoomOnLoopback::Serve() {
+    while (std::unique_ptr<TIMCPeer> peer = listener_.Accept()) {
+        const std::shared_ptr<IMessageData> request = peer->ReadRequest(kRequestTimeout);
+        if (!request) {
+            continue;
+        }
+        const std::string command = linkutf16::ToUtf8(request->ID());
+        TReplyPlan plan;
+        {
+            const std::lock_guard lock(mutex_);
+            received_ << QString::fromStdString(command);
+            plan = player_.Answer(command);
+        }
+        try {
+            WriteReply(*peer, plan, request->ID());
+        } catch (const ELinkError&) {
+            // The console gave up on the answer; it says so itself.
+        }
+    }
+}
+
+void RoomOnLoopback::queue(int songId, int lengthSeconds) {
+    const std::lock_guard lock(mutex_);
+    songs_.Add(TSong{songId, lengthSeconds});
+}
+
+void RoomOnLoopback::advanceSeconds(int seconds) {
+    const std::lock_guard lock(mutex_);
+    clock_.now += int64_t{1000} * seconds;
+}
+
+void RoomOnLoopback::inspect(const std::function<void(const TRoomState&)>& inspect) const {
+    const std::lock_guard lock(mutex_);
+    inspect(state_);
+}
+
+bool RoomOnLoopback::paused() const {
+    bool paused = false;
+    inspect([&](const TRoomState& room) {
+        paused = room.Playback().Playing() && room.Playback().Paused();
+    });
+    return paused;
+}
+
+int RoomOnLoopback::elapsedSeconds() const {
+    int elapsed = 0;
+    inspect([&](const TRoomState& room) {
+        elapsed = room.Playback().Playing() ? room.Playback().ElapsedSeconds() : 0;
+    });
+    return elapsed;
+}
+
+QStringList RoomOnLoopback::received() const {
+    const std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void RoomOnLoopback::clearReceived() {
+    const std::lock_guard lock(mutex_);
+    received_.clear();
+}
+
+}  // namespace testsupport
