@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
         TMpvPlayback playback(media, options.mpv, std::cerr, &microphone);
         TTvOverlay tv(options.room.empty() ? TTvOverlay::kNoRoomCaption : options.room,
                       [&playback](const std::string& events) { playback.DrawOverlay(events); });
-        TRoomState room(*songs, playback);
+        TRoomSettings sound;
+        sound.volume = settings.volume;
+        sound.microphone = settings.microphone;
+        TRoomState room(*songs, playback, sound);
         room.LogTo(std::cerr);
         room.ShowOn(tv);
         TRoomPlayer player(room, {});

@@ -15,6 +15,27 @@ QString Value(const std::string& settingsPath, const char* key) {
         .trimmed();
 }
 
+void Refuse(std::ostream& log, const char* key, const QString& value, const char* instead);
+
+// A whole number from minimum to maximum into level; anything else is one line
+// and level keeps its default.
+void ReadLevel(const std::string& settingsPath, std::ostream& log, const char* key, int minimum,
+               int maximum, int& level) {
+    const QString text = Value(settingsPath, key);
+    if (text.isEmpty()) {
+        return;
+    }
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (number && value >= minimum && value <= maximum) {
+        level = value;
+        return;
+    }
+    const std::string instead = "is not a level from " + std::to_string(minimum) + " to " +
+                                std::to_string(maximum) + "; " + std::to_string(level) + " is used";
+    Refuse(log, key, text, instead.c_str());
+}
+
 void Refuse(std::ostream& log, const char* key, const QString& value, const char* instead) {
     log << "lyrabox-player: [RoomPlayer] " << key << "=" << value.toStdString() << " " << instead
         << std::endl;
@@ -55,6 +76,9 @@ TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream
         settings.microphoneCard = card.toStdString();
     }
     settings.microphoneControl = Value(settingsPath, "MicrophoneControl").toStdString();
+
+    ReadLevel(settingsPath, log, "Volume", 0, 100, settings.volume);
+    ReadLevel(settingsPath, log, "Microphone", 0, 10, settings.microphone);
 
     const QString allowFrom = Value(settingsPath, "AllowFrom");
     if (!allowFrom.isEmpty()) {

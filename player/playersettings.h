@@ -18,6 +18,8 @@
 //   MicrophoneControl=        the ALSA simple mixer control of the microphone
 //   AllowFrom=                the consoles answered: addresses or networks,
 //                             comma or space separated; empty: every peer
+//   Volume=60                 the music volume every booking starts at, 0..100
+//   Microphone=5              the microphone level every booking starts at, 0..10
 struct TPlayerSettings {
     TVocalChannel vocalChannel = TVocalChannel::Right;
     // mpv options the keys stand for, set before the command line's own so
@@ -27,6 +29,9 @@ struct TPlayerSettings {
     std::string microphoneControl;
     // The peers answered on the link; nothing: every peer.
     std::optional<TPeerFilter> allowFrom;
+    // The room's sound at the start of every booking.
+    int volume = 60;
+    int microphone = 5;
 };
 
 // Reads [RoomPlayer] of the settings file. A value that makes no sense is one

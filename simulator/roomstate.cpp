@@ -38,11 +38,12 @@ std::optional<std::string> SetLevel(std::string_view argument, int& level, int m
 TRoomState::TRoomState(ISongSource& songs, IRoomClock& clock, TRoomSettings settings)
     : FSongs(songs),
       FSettings(std::move(settings)),
+      FDefaults(FSettings),
       FOwnPlayback(std::make_unique<TClockPlayback>(clock)),
       FPlayback(*FOwnPlayback) {}
 
 TRoomState::TRoomState(ISongSource& songs, IRoomPlayback& playback, TRoomSettings settings)
-    : FSongs(songs), FSettings(std::move(settings)), FPlayback(playback) {
+    : FSongs(songs), FSettings(std::move(settings)), FDefaults(FSettings), FPlayback(playback) {
     FPlayback.SetVolume(FSettings.volume);
     FPlayback.SetKey(FSettings.key);
     FPlayback.SetVocalGuide(FSettings.vocalGuide);
@@ -428,7 +429,26 @@ std::optional<std::string> TRoomState::RoomSettings(std::string_view) {
            ";" + FSettings.condition;
 }
 
+void TRoomState::ReturnToVenueDefaults() {
+    FSettings.volume = FDefaults.volume;
+    FSettings.microphone = FDefaults.microphone;
+    FSettings.soundMode = FDefaults.soundMode;
+    FSettings.vocalGuide = FDefaults.vocalGuide;
+    FPlayback.SetVolume(FSettings.volume);
+    FPlayback.SetMicrophone(FSettings.microphone);
+    FPlayback.SetSoundMode(FSettings.soundMode);
+    FPlayback.SetVocalGuide(FSettings.vocalGuide);
+    SetKeyShift(FDefaults.key);
+    if (FPlayback.Paused()) {
+        FPlayback.TogglePause();
+    }
+}
+
 std::optional<std::string> TRoomState::BookingStarted(std::string_view argument) {
+    // A new guest never inherits the last one's sound or pause: a booking that
+    // ended on the clock or at the desk told the room nothing. The console shows
+    // what the answer below and the full state after it report.
+    ReturnToVenueDefaults();
     // A booking starts with the room playlist: the first song plays at once, and
     // the console learns it from the full state that follows with the tablet's
     // address.
@@ -442,6 +462,7 @@ std::optional<std::string> TRoomState::BookingStarted(std::string_view argument)
 
 std::optional<std::string> TRoomState::Logout(std::string_view) {
     FPlayback.Stop();
+    ReturnToVenueDefaults();
     FSearchText.clear();
     FWaitingForMedia = false;
     FStopNotice.clear();

@@ -99,6 +99,7 @@ private:
     std::optional<std::string> RoomSettings(std::string_view argument);
     std::optional<std::string> BookingStarted(std::string_view argument);
     std::optional<std::string> Logout(std::string_view argument);
+    void ReturnToVenueDefaults();
 
     std::string StartSong(std::optional<TSong> song);
     bool StartFromPlaylist();
@@ -115,6 +116,8 @@ private:
 
     ISongSource& FSongs;
     TRoomSettings FSettings;
+    // The sound the room was started with: each booking starts from it again.
+    const TRoomSettings FDefaults;
     // The clock playback when the room makes its own; empty when it was given one.
     std::unique_ptr<IRoomPlayback> FOwnPlayback;
     IRoomPlayback& FPlayback;

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include "room_fixture.h"
@@ -79,6 +81,11 @@ protected:
              folder.filePath(QStringLiteral("media/%1.mka").arg(id))});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000));
         ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+        // Dated an hour back, as a venue's songs copied long ago are: the
+        // player waits for a file written moments ago to settle first.
+        std::filesystem::last_write_time(
+            folder.filePath(QStringLiteral("media/%1.mka").arg(id)).toStdString(),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 
     QString playerOutput() {

@@ -157,6 +157,38 @@ TEST_F(PlayerSettings, AllowFromNamesTheConsolesAnsweredAndNeverFallsBackToEvery
     }
 }
 
+// The sound each booking starts at: a level out of range or not a number is
+// one line and the default, never a level the room cannot take.
+TEST_F(PlayerSettings, VolumeAndMicrophoneSetTheLevelsEveryBookingStartsAt) {
+    struct TLevelCase {
+        const char* lines;
+        int volume;
+        int microphone;
+        const char* logged;  // "" for none
+    };
+    for (const TLevelCase& row :
+         {TLevelCase{"", 60, 5, ""}, TLevelCase{"Volume=80\nMicrophone=3\n", 80, 3, ""},
+          TLevelCase{"Volume=0\nMicrophone=0\n", 0, 0, ""},
+          TLevelCase{"Volume=100\nMicrophone=10\n", 100, 10, ""},
+          TLevelCase{"Volume=101\n", 60, 5, "Volume=101 is not a level from 0 to 100; 60 is used"},
+          TLevelCase{"Microphone=-1\n", 60, 5, "Microphone=-1 is not a level from 0 to 10"},
+          TLevelCase{"Volume=loud\n", 60, 5, "Volume=loud is not a level"}}) {
+        std::ostringstream log;
+        const fs::path file = WriteSettings(row.lines);
+        const TPlayerSettings settings = ReadPlayerSettings(file.string(), log);
+        fs::remove(file);
+        const std::string logged = log.str();
+        EXPECT_EQ(settings.volume, row.volume) << row.lines;
+        EXPECT_EQ(settings.microphone, row.microphone) << row.lines;
+        if (std::string(row.logged).empty()) {
+            EXPECT_EQ(logged, "") << row.lines;
+        } else {
+            EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        }
+    }
+}
+
 TEST(PlayerSettingsFile, AFileThatIsMissingHoldsTheDefaults) {
     std::ostringstream log;
     const TPlayerSettings settings = ReadPlayerSettings("/nonexistent/setting.ini", log);

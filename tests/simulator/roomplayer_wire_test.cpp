@@ -46,14 +46,14 @@ protected:
 
 TEST_F(SimulatorOnLoopback, AnswersTheRoomsStateAndLogsOneLinePerRequest) {
     Serve("");
+    EXPECT_EQ(Kirim("GO#"), "1#60;5;0");
     EXPECT_EQ(Kirim("27#75"), "9#75");
-    EXPECT_EQ(Kirim("GO#"), "1#75;5;0");
     EXPECT_EQ(Kirim("1#812"), "5#" + std::to_string(songs.Describe(812).lengthSeconds) + "#812");
     EXPECT_EQ(Kirim("no-such-code#"), "(invalid)");
     EXPECT_EQ(client.ErrorDesc(), "Unhandled error while executing request on the server");
     listener.Stop();
     thread.join();
-    EXPECT_EQ(log.str(), "27#75 -> 9#75\nGO# -> 1#75;5;0\n1#812 -> 5#" +
+    EXPECT_EQ(log.str(), "GO# -> 1#60;5;0\n27#75 -> 9#75\n1#812 -> 5#" +
                              std::to_string(songs.Describe(812).lengthSeconds) +
                              "#812\nno-such-code# -> failure marker\n");
 }

@@ -134,6 +134,38 @@ TEST_F(RoomPlayback, SearchKeysEditTheSearchTextAndLogoutStopsEverything) {
     EXPECT_FALSE(room.Playback().Playing());
 }
 
+// One guest's sound is not the next one's: the room goes back to the sound it
+// was started with when the guests log out and when a booking starts, since a
+// booking that ends on the clock or at the desk tells the room nothing.
+TEST(RoomBetweenGuests, EveryBookingStartsAtTheVenuesSoundAndNeverPaused) {
+    TRoomSettings venue;
+    venue.volume = 70;
+    venue.microphone = 4;
+    for (const char* end : {"GI#", ""}) {
+        TSongQueue songs;
+        songs.Add({813, 200});
+        TManualClock clock;
+        TRoomState room{songs, clock, venue};
+        room.Execute("1#812");
+        for (const char* guest : {"27#95", "31#9", "30#4", "8#", "39#3", "3#"}) {
+            room.Execute(guest);
+        }
+        ASSERT_TRUE(room.Playback().Paused());
+        ASSERT_FALSE(room.Settings().vocalGuide);
+        if (*end != '\0') {
+            EXPECT_EQ(room.Execute(end).value_or("(failure)"), "0#");
+        }
+        EXPECT_EQ(room.Execute("GO#").value_or("(failure)"), "1#70;4;0")
+            << (*end ? "after a logout" : "after a booking that ended without one");
+        const TRoomSettings& now = room.Settings();
+        EXPECT_EQ(now.soundMode, 1);
+        EXPECT_TRUE(now.vocalGuide);
+        EXPECT_EQ(now.key, 0);
+        EXPECT_FALSE(room.Playback().Paused()) << "the next guest's song plays";
+        EXPECT_TRUE(room.Playback().Playing());
+    }
+}
+
 TEST_F(RoomPlayback, TheConditionFlagIsReportedWithTheRoomSettings) {
     room.Settings().condition = "1";
     Run("27#40");
