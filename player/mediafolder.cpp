@@ -1,4 +1,5 @@
 #include "player/mediafolder.h"
+#include "simulator/logline.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -360,11 +361,11 @@ private:
         }
         if (fault.empty()) {
             std::shared_lock lock(FState.mutex);
-            FLog << "lyrabox-player: " << FFolder.string() << " holds " << FState.files.size()
-                 << " song files again" << std::endl;
+            LogLine(FLog, "lyrabox-player: ", FFolder.string(), " holds ", FState.files.size(),
+                    " song files again");
         } else {
-            FLog << "lyrabox-player: " << FFolder.string() << ": " << fault
-                 << "; no song plays until it is put right" << std::endl;
+            LogLine(FLog, "lyrabox-player: ", FFolder.string(), ": ", fault,
+                    "; no song plays until it is put right");
         }
         FReported = fault;
     }
@@ -473,8 +474,8 @@ TMediaFolder TMediaFolder::ScanAndWatch(const fs::path& folder, std::ostream& lo
     TMediaFolder media;
     auto watch = std::make_unique<TWatch>(*media.FState, folder, log);
     if (const std::string failure = watch->Start(); !failure.empty()) {
-        log << "lyrabox-player: " << folder.string() << " cannot be watched (" << failure
-            << "); it is read once, new files need a restart" << std::endl;
+        LogLine(log, "lyrabox-player: ", folder.string(), " cannot be watched (", failure,
+                "); it is read once, new files need a restart");
         media.FState->Rescan(folder, false);
     } else {
         media.FWatch = std::move(watch);

@@ -1,4 +1,5 @@
 #include "player/microphonemixer.h"
+#include "simulator/logline.h"
 
 #include <alsa/asoundlib.h>
 
@@ -24,14 +25,13 @@ TMicrophoneMixer::TMicrophoneMixer(const std::string& card, const std::string& c
                                     ? "the settings name no [RoomPlayer] MicrophoneControl"
                                     : Open(card, control);
     if (failure.empty()) {
-        FLog << "lyrabox-player: the microphone level sets the "
-             << (FCapture ? "capture" : "playback") << " volume of \"" << control << "\" on "
-             << card << " (" << FMinimum << ".." << FMaximum << ")" << std::endl;
+        LogLine(FLog, "lyrabox-player: the microphone level sets the ",
+                (FCapture ? "capture" : "playback"), " volume of \"", control, "\" on ", card, " (",
+                FMinimum, "..", FMaximum, ")");
         return;
     }
     Close();
-    FLog << "lyrabox-player: " << failure << "; the microphone level is kept as a number only"
-         << std::endl;
+    LogLine(FLog, "lyrabox-player: ", failure, "; the microphone level is kept as a number only");
 }
 
 void TMicrophoneMixer::Close() {
@@ -100,8 +100,8 @@ void TMicrophoneMixer::SetLevel(int level) {
         }
         if (!FSetFailed) {
             FSetFailed = true;  // once: a card gone away would fill the log otherwise
-            FLog << "lyrabox-player: the microphone volume cannot be set (" << snd_strerror(error)
-                 << "); it is set again once the card is back" << std::endl;
+            LogLine(FLog, "lyrabox-player: the microphone volume cannot be set (",
+                    snd_strerror(error), "); it is set again once the card is back");
         }
         Close();
     }
@@ -116,7 +116,7 @@ void TMicrophoneMixer::SetLevel(int level) {
     }
     if (FSetFailed) {
         FSetFailed = false;
-        FLog << "lyrabox-player: the microphone control \"" << FControlName << "\" of " << FCard
-             << " is back" << std::endl;
+        LogLine(FLog, "lyrabox-player: the microphone control \"", FControlName, "\" of ", FCard,
+                " is back");
     }
 }

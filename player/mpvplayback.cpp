@@ -1,4 +1,5 @@
 #include "player/mpvplayback.h"
+#include "simulator/logline.h"
 
 #include <mpv/client.h>
 
@@ -66,8 +67,8 @@ TMpvPlayback::TMpvPlayback(const TMediaFolder& media, const TMpvOptions& options
     mpv_set_option_string(FMpv, "af", Filters({}).c_str());
     for (const auto& [name, value] : options.settingsOptions) {
         if (int error = mpv_set_option_string(FMpv, name.c_str(), value.c_str()); error < 0) {
-            FLog << "lyrabox-player: mpv refuses " << name << "=" << value << " of the settings ("
-                 << ErrorText(error) << "); its default is used" << std::endl;
+            LogLine(FLog, "lyrabox-player: mpv refuses ", name, "=", value, " of the settings (",
+                    ErrorText(error), "); its default is used");
         }
     }
     for (const auto& [name, value] : options.options) {
@@ -103,7 +104,7 @@ void TMpvPlayback::ReadEvents() {
                 // closed): the room would go on reporting a song that no longer
                 // plays, so the program ends with a failure and its service
                 // starts it again.
-                FLog << "lyrabox-player: mpv has shut down; the player ends" << std::endl;
+                LogLine(FLog, "lyrabox-player: mpv has shut down; the player ends");
                 FGone = true;
                 if (FOnGone) {
                     FOnGone();
@@ -121,8 +122,7 @@ void TMpvPlayback::LogMessage(const mpv_event_log_message& message) {
     const auto now = std::chrono::steady_clock::now();
     if (now - FLogWindowStart >= kMpvLogWindow) {
         if (FLogSuppressed > 0) {
-            FLog << "lyrabox-player: mpv: " << FLogSuppressed << " more lines left out"
-                 << std::endl;
+            LogLine(FLog, "lyrabox-player: mpv: ", FLogSuppressed, " more lines left out");
         }
         FLogWindowStart = now;
         FLogLines = 0;
@@ -136,8 +136,7 @@ void TMpvPlayback::LogMessage(const mpv_event_log_message& message) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
-    FLog << "lyrabox-player: mpv " << message.level << ": [" << message.prefix << "] " << text
-         << std::endl;
+    LogLine(FLog, "lyrabox-player: mpv ", message.level, ": [", message.prefix, "] ", text);
 }
 
 void TMpvPlayback::OnEvent(const mpv_event& event) {
@@ -304,7 +303,7 @@ void TMpvPlayback::Command(std::vector<std::string> words, uint64_t replyTo) {
 bool TMpvPlayback::Start(TSong song) {
     const std::optional<TSongFile> found = FMedia.FindSong(song.id);
     if (!found) {
-        FLog << "song " << song.id << " has no file in the media folder; passed over" << std::endl;
+        LogLine(FLog, "song ", song.id, " has no file in the media folder; passed over");
         return false;
     }
     // Every file starts unshifted; the room tells the key it wants after.
@@ -351,8 +350,8 @@ bool TMpvPlayback::Start(TSong song) {
     if (!entry.loaded) {
         const int error = FLoadError < 0 ? FLoadError : entry.error;
         lock.unlock();
-        FLog << "song " << song.id << ": mpv cannot play " << FSongPath << " (" << ErrorText(error)
-             << "); passed over" << std::endl;
+        LogLine(FLog, "song ", song.id, ": mpv cannot play ", FSongPath, " (", ErrorText(error),
+                "); passed over");
         FSong.reset();
         return false;
     }
@@ -391,7 +390,7 @@ bool TMpvPlayback::CatchUp(const std::function<bool()>& startNext) {
     }
     if (entry->error < 0) {
         // A file that went away or broke while playing ends that song only.
-        FLog << "song " << FSong->id << " stopped: " << ErrorText(entry->error) << std::endl;
+        LogLine(FLog, "song ", FSong->id, " stopped: ", ErrorText(entry->error));
     }
     if (!startNext()) {
         Stop();

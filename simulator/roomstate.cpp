@@ -1,4 +1,5 @@
 #include "simulator/roomstate.h"
+#include "simulator/logline.h"
 
 #include <algorithm>
 #include <charconv>
@@ -111,7 +112,7 @@ std::string TRoomState::Notice() const {
 
 void TRoomState::Log(const std::string& line) {
     if (FLog != nullptr) {
-        *FLog << program_invocation_short_name << ": " << line << std::endl;
+        LogLine(*FLog, program_invocation_short_name, ": ", line);
     }
 }
 
