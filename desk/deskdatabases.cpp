@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/dberror.h"
+#include "app/queryerror.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ QString ConnectionString(const QString& host, const QString& database,
     // Option 3: an UPDATE reports the rows it matched, as for the console.
     return QStringLiteral("Server=%1;Database=%2;User=%3;Password=%4;Option=3;")
         .arg(host, database, account.user, account.password);
-}
-
-// The client library's codes for a server that went away or cannot be reached.
-bool ServerLost(int code) {
-    return code == 2006 || code == 2013 || code == 2002 || code == 2003;
 }
 
 QSqlQuery Run(TAdoConnection& connection, const QString& sql, const QVariantList& values) {
@@ -35,13 +31,7 @@ QSqlQuery Run(TAdoConnection& connection, const QString& sql, const QVariantList
         ok = query.exec();
     }
     if (!ok) {
-        const QSqlError error = query.lastError();
-        const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        const int code = error.nativeErrorCode().toInt();
-        if (ServerLost(code)) {
-            connection.MarkLost(text, code, std::chrono::steady_clock::now() - started);
-        }
-        throw EDatabaseError(text, code);
+        ThrowQueryError(query, connection, started);
     }
     return query;
 }
