@@ -424,6 +424,8 @@ QJsonObject DeskService::CheckIn(const StaffAccount& by, qint64 roomId, const QS
                 RepairBooking(db, *FindBooking(db, booking.id), step);
                 active = FindBooking(db, booking.id)->state == QLatin1String("active");
             } catch (...) {
+                // The repair failed as well: the check-in's own failure is the
+                // one the desk is told, and the repair runs again later.
             }
             if (!active) {
                 throw;

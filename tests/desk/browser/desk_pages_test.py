@@ -21,6 +21,7 @@ from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import Select
 from selenium.webdriver.support.ui import WebDriverWait
 
 DESK, WEB_ROOT, SETTING_INI, ACCOUNT_ENV, SOCKET = sys.argv[1:6]
@@ -229,6 +230,50 @@ class DeskPagesTest(unittest.TestCase):
         self.assertEqual(sql(SONGS, "SELECT COUNT(*) FROM playlist WHERE namaroom = 'ROOM 02';"), [["0"]])
         self.assertEqual(sql("authentification", f"CALL remote_room('{code}');"), [])
 
+
+    def test_the_admin_makes_an_account_takes_an_item_off_the_menu_and_reads_the_audit(self):
+        browser = self.start_browser("en-US")
+        self.addCleanup(browser.quit)
+        self.addCleanup(sql, TRANSAKSI, "UPDATE menu SET aktif = 1 WHERE idmenu = 'MK001';")
+        wait = lambda condition: WebDriverWait(browser, 10).until(condition)
+        shown = lambda css: wait(EC.visibility_of_element_located((By.CSS_SELECTOR, css)))
+        password = subprocess.run([DESK, "--settings", self.settings, "create-admin", "owner"],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+        browser.get(self.base + "/index.html")
+        shown("#name").send_keys("owner")
+        browser.find_element(By.ID, "password").send_keys(password)
+        browser.find_element(By.CSS_SELECTOR, "#login button").click()
+        shown("#change")
+        browser.find_element(By.ID, "old").send_keys(password)
+        browser.find_element(By.ID, "new").send_keys("the owner's own password")
+        browser.find_element(By.CSS_SELECTOR, "#change button").click()
+        wait(EC.url_contains("/board.html"))
+
+        browser.get(self.base + "/admin.html")
+        wait(lambda b: b.find_element(By.TAG_NAME, "body").get_attribute("data-version"))
+
+        # A new member of the kitchen's staff, with a one-time password shown once.
+        shown("#account-name").send_keys("ANI")
+        Select(browser.find_element(By.ID, "account-role")).select_by_value("kitchen")
+        browser.find_element(By.CSS_SELECTOR, "#new-account button").click()
+        wait(EC.text_to_be_present_in_element((By.ID, "one-time"), "ANI: "))
+        self.assertEqual(sql(TRANSAKSI, "SELECT role, must_change FROM desk_account WHERE name = 'ANI';"),
+                         [["kitchen", "1"]])
+
+        # An item made unavailable leaves the consoles' menu.
+        row = wait(lambda b: b.execute_script("""
+            const code = [...document.querySelectorAll('#menu input')].find((i) => i.value === 'MK001');
+            return code ? code.closest('tr') : null;"""))
+        available = row.find_element(By.CSS_SELECTOR, "input[type=checkbox]")
+        self.assertTrue(available.is_selected())
+        available.click()
+        row.find_element(By.TAG_NAME, "button").click()
+        wait(lambda b: sql(TRANSAKSI, "SELECT aktif FROM menu WHERE idmenu = 'MK001';") == [["0"]])
+
+        # Both changes stand in the audit, with who made them.
+        wait(EC.text_to_be_present_in_element((By.ID, "audit"), "ANI"))
+        self.assertIn("owner", browser.find_element(By.ID, "audit").text)
+        self.assertIn("MK001", browser.find_element(By.ID, "audit").text)
 
     def test_the_pages_speak_indonesian_to_an_indonesian_browser(self):
         browser = self.start_browser("id-ID")
