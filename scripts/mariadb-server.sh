@@ -114,25 +114,12 @@ start_server() {
     die "the server did not start"
 }
 
-# Prints a schema file with its "SOURCE file;" lines replaced by that file, so
-# that an error anywhere stops the load (the client only warns inside SOURCE).
-expand_sources() {
-    local line
-    while IFS= read -r line || [ -n "$line" ]; do
-        if [[ $line =~ ^SOURCE[[:space:]]+([A-Za-z0-9_./-]+)\;$ ]]; then
-            expand_sources "${BASH_REMATCH[1]}"
-        else
-            printf '%s\n' "$line"
-        fi
-    done <"$1"
-}
-
-# Loads one schema file into DATABASE; procedures are created with the same
-# NO_BACKSLASH_ESCAPES mode that the console's sessions use.
+# Loads one schema file of db/ into DATABASE (db/load-schema.sh).
 load_sql() {
     local dir=$1 database=$2 file=$3
-    (cd "$repo/db" && { echo "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');"; expand_sources "$file"; } |
-        client "$dir" --database="$database") || die "loading $file into $database failed"
+    "$repo/db/load-schema.sh" "$database" "$file" -- \
+        mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root ||
+        die "loading $file into $database failed"
 }
 
 database_exists() {

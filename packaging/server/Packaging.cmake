@@ -28,6 +28,7 @@ install(FILES
             ${PROJECT_SOURCE_DIR}/db/grants.sql
         DESTINATION ${LYRABOX_SERVER_SHARE}/db COMPONENT server)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/db/migrate.sh ${PROJECT_SOURCE_DIR}/db/grant.sh
+        ${PROJECT_SOURCE_DIR}/db/load-schema.sh
         DESTINATION ${LYRABOX_SERVER_SHARE}/db COMPONENT server)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/db/migrations/ DESTINATION ${LYRABOX_SERVER_SHARE}/db/migrations
         COMPONENT server FILES_MATCHING PATTERN "[0-9][0-9][0-9][0-9]_*.sql")

@@ -118,7 +118,7 @@ grep -q 'systemctl restart lyrabox-desk.service' "$work/calls" || fail "an upgra
 # --- contents -------------------------------------------------------------
 list_contents
 share=usr/share/lyrabox-server
-for executable in usr/sbin/lyrabox-server $share/db/migrate.sh $share/db/grant.sh; do
+for executable in usr/sbin/lyrabox-server $share/db/migrate.sh $share/db/grant.sh $share/db/load-schema.sh; do
     [[ "$(mode_of "$executable")" == -rwxr-xr-x ]] ||
         fail "$executable missing or not executable (mode '$(mode_of "$executable")')"
 done
@@ -131,7 +131,7 @@ done
 # The schema a server loads is the source's: base files, grants, every migration.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for file in songs.sql search.sql authentification.sql transaksi.sql grants.sql migrate.sh grant.sh \
+for file in songs.sql search.sql authentification.sql transaksi.sql grants.sql migrate.sh grant.sh load-schema.sh \
     $(cd "$source_dir/db" && find migrations -name '[0-9][0-9][0-9][0-9]_*.sql'); do
     cmp -s "$source_dir/db/$file" "$root/$share/db/$file" || fail "db/$file is not packaged as it is"
 done
