@@ -95,7 +95,7 @@ bool Tfplayer::TakeAnswer(const QString& siPesan, const TExchangeOutcome& outcom
             qWarning(
                 "lyrabox: the room player did not answer \"%s\" within %u ms; "
                 "the link counts as lost",
-                qPrintable(siPesan), kReplyLimit);
+                qPrintable(siPesan), IMCClient->ReplyLimit());
             MarkLinkLost();
         } else {
             // The command went out and no proper answer came back (the room

@@ -396,13 +396,11 @@ TEST_F(WaitLoopTest, ASilentProbeDoesNotHoldTheConsole) {
     EXPECT_EQ(console().preparationTimer, 103) << "the ticks came back before the probe did";
     EXPECT_TRUE(waiting());
 
-    // Once the reply limit has passed, the probe counts as unanswered.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            console().TimerPreparationTimer();
-            return console().preparationTimer > 103;
-        },
-        10000));
+    // Once the reply limit has passed, the probe counts as unanswered. The
+    // wait runs no events: a tick of the window's own timer would otherwise
+    // take the loop a step further than the one this test takes.
+    ASSERT_TRUE(console().WaitForProbe(10000));
+    console().TimerPreparationTimer();
     ASSERT_EQ(console().preparationTimer, 104);
     ticksSending(1);
     EXPECT_EQ(console().preparationTimer, 99) << "decided: the link is still lost";
