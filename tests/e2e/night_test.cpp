@@ -1,11 +1,7 @@
 // A night in ROOM 01 as a guest spends it, on the real program.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 
 #include "room_fixture.h"
 
@@ -17,7 +13,7 @@ class NightTest : public RoomTest {};
 TEST_F(NightTest, TheStandbyScreenCoversTheSkinUntilCheckIn) {
     const QString refused = guest.refusal({{"op", "skinTap"}, {"command", "volplus"}});
     EXPECT_TRUE(refused.contains(QStringLiteral("covered"))) << refused.toStdString();
-    settle(1000);
+    catchUpWithTheRoom();
     EXPECT_EQ(sent(), QStringList{});
 }
 
@@ -238,15 +234,9 @@ TEST_F(GuestTest, LogsOutToTheStandbyScreenAndLeavesWithTheExitCode) {
     ASSERT_TRUE(console.waitForExit(30000)) << "the console did not end by itself";
     EXPECT_TRUE(console.output().contains(QStringLiteral("the log is saved in ")))
         << console.output().toStdString();
-    // The room player's own report of what it received, once it has written it.
-    const auto readFor = [&](int milliseconds, const std::function<bool()>& done) {
-        for (const QDeadlineTimer deadline(milliseconds); !done() && !deadline.hasExpired();) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(20);
-        }
-    };
-    readFor(5000, [&] { return !sent().isEmpty(); });
-    readFor(300, [] { return false; });
+    // The room player's own report of everything the console sent before it
+    // ended.
+    catchUpWithTheRoom();
     EXPECT_EQ(sent(), QStringList({QStringLiteral("GI#")})) << "one goodbye";
     EXPECT_FALSE(console.crashed());
     EXPECT_EQ(console.exitCode(), 0);

@@ -45,9 +45,9 @@ protected:
     // The search's rows are there and both of its stages are done.
     void searchFor(const QString& text) {
         typeSearch(text);
-        ASSERT_TRUE(
-            waitUntil([&] { return !guest.rows(QStringLiteral("AdvSonglist")).isEmpty(); }));
-        settle(1500);
+        ASSERT_TRUE(waitUntil([&] {
+            return searchDone(text) && !guest.rows(QStringLiteral("AdvSonglist")).isEmpty();
+        })) << guest.text(QStringLiteral("Edit2")).toStdString();
     }
 
     static inline const QString kCallIndication = QStringLiteral("anima_txt");
@@ -55,8 +55,7 @@ protected:
     // Acknowledges every message the console shows, as staff would.
     void acknowledgeMessages() {
         for (int i = 0; i < 10 && !guest.dialogText().isEmpty(); ++i) {
-            guest.answer(QStringLiteral("OK"));
-            settle(300);
+            answerDialog(QStringLiteral("OK"));
         }
     }
 };
@@ -95,7 +94,7 @@ TEST_F(RecoveryTest, DatabaseStoppedAndStarted) {
     // Searching and queueing with the database away: no crash, nothing saved.
     typeSearch(QStringLiteral("my"));
     guest.tapRowButton(QStringLiteral("AdvSonglist"), 0);
-    settle(3000);
+    catchUpWithTheRoom();
     ASSERT_TRUE(console.running());
     EXPECT_FALSE(sent().contains(QStringLiteral("20#"))) << "nothing was saved to announce";
 
@@ -132,9 +131,7 @@ TEST_F(RecoveryTest, DatabaseStoppedAndStarted) {
 // and the guest reads so on the console itself, without a dialog to answer;
 // the call is not shown as placed. Once the server is back, both go through.
 TEST_F(RecoveryTest, WhatTheDatabaseDidNotTakeIsSaidOnTheConsole) {
-    typeSearch(QStringLiteral("my"));
-    ASSERT_TRUE(waitUntil([&] { return !guest.rows(QStringLiteral("AdvSonglist")).isEmpty(); }));
-    settle(1500);  // both search stages done
+    searchFor(QStringLiteral("my"));
     stopDatabase();
     room.forget();
 

@@ -9,6 +9,9 @@
 #include <csignal>
 #include <iostream>
 
+#include "link/timclient.h"
+#include "link/tmessagedata.h"
+#include "link/utf16.h"
 #include "programfolder.h"
 
 namespace e2e {
@@ -16,6 +19,9 @@ namespace e2e {
 namespace {
 
 constexpr int kConsoleStartMs = 60000;
+// A command no room knows: the room reports it and answers with its failure
+// marker, and the console never sends it.
+const QString kMarker = QStringLiteral("E2E#");
 
 QString SettingIni() {
     return QStringLiteral(LYRABOX_E2E_SETTING_INI);
@@ -116,10 +122,6 @@ bool RoomTest::waitUntil(const std::function<bool()>& condition, int timeoutMs) 
     }
 }
 
-void RoomTest::settle(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
-}
-
 bool RoomTest::onStandby() {
     return guest.visible(QStringLiteral("pnlStanby")) &&
            !guest.visible(QStringLiteral("AdvPanel1"));
@@ -152,6 +154,51 @@ void RoomTest::typeSearch(const QString& text) {
     for (const QChar c : text) {
         guest.skinTap(c == QLatin1Char(' ') ? QStringLiteral("space") : QString(c.toLower()));
     }
+}
+
+QStringList RoomTest::sent() {
+    QStringList commands = room.received();
+    commands.removeAll(kMarker);
+    return commands;
+}
+
+void RoomTest::catchUpWithTheRoom() {
+    const auto markers = [&] { return room.received().count(kMarker); };
+    const qsizetype before = markers();
+    TIMCClient client;
+    client.SetExecuteTimeout(5000);
+    client.SetReplyLimit(5000);
+    client.SetServerAddress("127.0.0.1:" + std::to_string(room.port()));
+    TMessageData request;
+    request.SetID(linkutf16::FromUtf8(kMarker.toStdString()));
+    request.Data().WriteUTF8String(u"Command", "Synchronous");
+    try {
+        client.ExecuteRequest(request, 5000);
+    } catch (const std::exception& error) {
+        FAIL() << "the room player did not take the marker: " << error.what();
+    }
+    // The console may have ended meanwhile: only the room's report matters.
+    const QDeadlineTimer deadline(20000);
+    while (markers() <= before) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the room did not report the marker\n"
+                                            << room.output().toStdString();
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+bool RoomTest::searchDone(const QString& word) {
+    // The console shows the statement it ran last (the field upper-cases what
+    // is typed); the second stage's asks for the rows after the first stage's.
+    const QString statement = guest.text(QStringLiteral("Edit2"));
+    return statement.contains(QLatin1Char('\'') + word + QLatin1Char('\''), Qt::CaseInsensitive) &&
+           statement.endsWith(QStringLiteral(",15,700);"));
+}
+
+void RoomTest::answerDialog(const QString& button) {
+    const QJsonObject shown = guest.dialog();
+    guest.answer(button);
+    waitUntil([&] { return guest.dialog() != shown; }, 2000);
 }
 
 int RoomTest::songRow(const QString& title) {

@@ -28,8 +28,6 @@ protected:
 
     // Polls, keeping both processes' output flowing, until the condition holds.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
-    // Lets both processes run for a while, as a guest waits to see what happens.
-    void settle(int milliseconds);
     // The console is on its standby screen and takes input.
     bool onStandby();
     // Checked in: no standby screen, no loading panel.
@@ -47,8 +45,21 @@ protected:
     // The songs' ids of ROOM 01's playlist in play order.
     QStringList playlistSongs();
     QString songId(const QString& title);
-    // The commands the room player received since the last forget().
-    QStringList sent() { return room.received(); }
+    // The commands the room player received since the last forget(), the
+    // test's own markers left out.
+    QStringList sent();
+    // Everything the console sent the room player so far is in sent(): the
+    // test sends a marker command of its own and reads the room's report up
+    // to its line. The room writes each command's line before it answers, so
+    // a command the console sent (and had answered) before the marker is on an
+    // earlier line. What proves an absence: no fixed wait can.
+    void catchUpWithTheRoom();
+    // The search for one word has run both of its stages: the song list holds
+    // what the catalogue has for it.
+    bool searchDone(const QString& word);
+    // Answers the dialog on screen with the button and waits until it has
+    // gone (or another has taken its place).
+    void answerDialog(const QString& button);
 
     void stopDatabase();
     void startDatabase();

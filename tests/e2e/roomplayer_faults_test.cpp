@@ -66,7 +66,14 @@ TEST_F(RoomPlayerFaultTest, TheChosenEntryStaysChosenAfterRepeat) {
     ASSERT_TRUE(waitUntil([&] { return sent().contains(QStringLiteral("33#")); }))
         << room.output().toStdString();
     // A few more ticks of the progress, as the guest reaches for "delete".
-    settle(3000);
+    QStringList shown;
+    ASSERT_TRUE(waitUntil([&] {
+        const QString elapsed = guest.text(QStringLiteral("lblwmp"));
+        if (!shown.contains(elapsed)) {
+            shown << elapsed;
+        }
+        return shown.size() >= 3;
+    })) << shown.join(' ').toStdString();
     guest.skinTap(QStringLiteral("delete"));
     EXPECT_TRUE(waitUntil([&] { return EntryKeys().size() == 3; }));
     EXPECT_EQ(EntryKeys(), QStringList({"E2E2", "E2E3", "E2E5"}));
