@@ -194,9 +194,19 @@ TEST_F(DatabaseTest, AServerLostAfterAWaitRestsForEveryConnectionToIt) {
     Adosave.SetText("SELECT CONNECTION_ID() AS id");
     Adosave.Open();
     const QString sessionId = Adosave.FieldByName("id").AsString();
+    // The session is ended once its statement has waited on the server longer
+    // than a prompt failure would, as the server's process list shows, not
+    // after a guess at when the statement started.
     std::thread killer([sessionId] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         AdminDb admin;
+        const QString running =
+            QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.processlist "
+                "WHERE id = %1 AND info LIKE 'SELECT SLEEP(30)%' AND time_ms >= 1500")
+                .arg(sessionId);
+        for (int i = 0; i < 1000 && admin.scalar(running).toInt() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         admin.exec("KILL CONNECTION " + sessionId);
     });
     Adosave.SetText("SELECT SLEEP(30) AS slept");

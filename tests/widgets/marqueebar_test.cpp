@@ -16,9 +16,9 @@ TEST(MarqueeBar, SweepsARedBlockOverAWhiteTrackWhileRunning) {
     bar.show();
     EXPECT_TRUE(bar.isRunning());
     const QImage before = frame(bar);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame(bar) != before; }, 5000))
+        << "the block did not move";
     const QImage after = frame(bar);
-    EXPECT_NE(before, after) << "the block did not move";
 
     int white = 0;
     int red = 0;
@@ -35,14 +35,16 @@ TEST(MarqueeBar, StandsStillWhenStoppedAndMovesAgainWhenStarted) {
     MarqueeBar bar;
     bar.resize(400, 20);
     bar.show();
-    QTest::qWait(60);
+    // Moving first: the wait below then spans frames it would have drawn.
+    const QImage first = frame(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame(bar) != first; }, 5000));
     bar.stop();
+    EXPECT_FALSE(bar.isRunning());
     const QImage stopped = frame(bar);
     QTest::qWait(200);
     EXPECT_EQ(frame(bar), stopped);
     bar.start();
-    QTest::qWait(200);
-    EXPECT_NE(frame(bar), stopped);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame(bar) != stopped; }, 5000));
 }
 
 }  // namespace
