@@ -15,20 +15,28 @@ TEST(MarqueeBar, SweepsARedBlockOverAWhiteTrackWhileRunning) {
     bar.resize(400, 20);
     bar.show();
     EXPECT_TRUE(bar.isRunning());
+    // The block enters from the side: it moves, and soon shows whole.
     const QImage before = frame(bar);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame(bar) != before; }, 5000))
-        << "the block did not move";
-    const QImage after = frame(bar);
-
     int white = 0;
     int red = 0;
-    for (int x = 0; x < after.width(); ++x) {
-        const QColor pixel(after.pixel(x, 10));
-        white += pixel == QColor(Qt::white);
-        red += pixel.red() > 180 && pixel.green() < 90 && pixel.blue() < 90;
-    }
+    const auto count = [&](const QImage& image) {
+        white = 0;
+        red = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, 10));
+            white += pixel == QColor(Qt::white);
+            red += pixel.red() > 180 && pixel.green() < 90 && pixel.blue() < 90;
+        }
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = frame(bar);
+            count(now);
+            return now != before && red > 20;
+        },
+        5000))
+        << "the block did not move across: " << red << " red pixels";
     EXPECT_GT(white, 100);
-    EXPECT_GT(red, 20);
 }
 
 TEST(MarqueeBar, StandsStillWhenStoppedAndMovesAgainWhenStarted) {
