@@ -103,8 +103,7 @@ void TBackgroundSongSource::Work() {
             // lacks) is the staff's to read.
             FLog << failures << std::flush;
             if (wasFailing) {
-                LogLine(FLog, program_invocation_short_name,
-                        ": the song list can be read again");
+                LogLine(FLog, program_invocation_short_name, ": the song list can be read again");
             }
         } else {
             FReadsFailed = ticket;
@@ -126,8 +125,7 @@ void TBackgroundSongSource::Work() {
 bool TBackgroundSongSource::WaitFor(std::unique_lock<std::mutex>& lock,
                                     const std::function<bool()>& done) {
     FWake.notify_all();
-    if (FDone.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                       [&] { return FStop || done(); }) &&
+    if (FDone.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return FStop || done(); }) &&
         !FStop) {
         return true;
     }
@@ -148,7 +146,8 @@ std::vector<TPlaylistEntry> TBackgroundSongSource::FirstEntries(int count) {
         return {};
     }
     const uint64_t ticket = ++FReadsWanted;
-    if (!WaitFor(lock, [&] { return FReadsDone >= ticket || FReadsFailed >= ticket || FFailing; }) ||
+    if (!WaitFor(lock,
+                 [&] { return FReadsDone >= ticket || FReadsFailed >= ticket || FFailing; }) ||
         FReadsDone < ticket) {
         return {};
     }
