@@ -18,9 +18,9 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
-#include <span>
 #include <mutex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,6 +37,7 @@
 #include "loopback_peer.h"
 #include "player/mediafolder.h"
 #include "player/mpvplayback.h"
+#include "simulator/backgroundsongsource.h"
 #include "simulator/databasesongsource.h"
 #include "simulator/roomplayerserver.h"
 #include "simulator/roomstate.h"
@@ -82,10 +83,28 @@ void MakeSong(const fs::path& folder, int songId) {
     const fs::path song = folder / (std::to_string(songId) + ".mp4");
     if (!fs::exists(song)) {
         const std::string seconds = std::to_string(kSongSeconds);
-        Spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-               "testsrc2=size=320x240:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
-               "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-c:v", "libx264",
-               "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+        Spawn({"ffmpeg",
+               "-nostdin",
+               "-loglevel",
+               "error",
+               "-y",
+               "-f",
+               "lavfi",
+               "-i",
+               "testsrc2=size=320x240:rate=25:duration=" + seconds,
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+               "-c:v",
+               "libx264",
+               "-preset",
+               "veryfast",
+               "-pix_fmt",
+               "yuv420p",
+               "-c:a",
+               "aac",
+               "-shortest",
                song.string()});
     }
     fs::last_write_time(song, fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -112,6 +131,8 @@ struct TFault {
     std::string name;
     std::function<void()> begin = [] {};
     std::function<void()> end = [] {};
+    // No song can play while it lasts: silence counts from its end only.
+    bool stopsPlay = false;
     // Only 127.0.0.1 is answered.
     bool allowLoopbackOnly = false;
     // The third song's file is not a song.
@@ -120,8 +141,9 @@ struct TFault {
 
 class TBench {
 public:
-    TBench() : server(BinaryDir() + QStringLiteral("/bench-player-faults-mariadb"),
-                      BinaryDir() + QStringLiteral("/db/account.env")) {}
+    TBench()
+        : server(BinaryDir() + QStringLiteral("/bench-player-faults-mariadb"),
+                 BinaryDir() + QStringLiteral("/db/account.env")) {}
 
     void Prepare() {
         std::cout << server.StartWithCatalogue(200, true).toStdString() << std::endl;
@@ -133,8 +155,8 @@ public:
             throw std::runtime_error("administrator's connection: " +
                                      admin.lastError().text().toStdString());
         }
-        QSqlQuery ids = Run(admin, QStringLiteral("SELECT idlagu FROM lagu ORDER BY idlagu LIMIT %1")
-                                       .arg(kSongs));
+        QSqlQuery ids = Run(
+            admin, QStringLiteral("SELECT idlagu FROM lagu ORDER BY idlagu LIMIT %1").arg(kSongs));
         while (ids.next()) {
             songIds.push_back(ids.value(0).toInt());
         }
@@ -157,10 +179,12 @@ public:
 
     // The room player's sessions end, as when its server goes away.
     void EndPlayerSessions() {
-        QSqlQuery sessions = Run(admin, QStringLiteral("SELECT id FROM information_schema.processlist "
-                                                       "WHERE user = 'lyrabox_player'"));
+        QSqlQuery sessions =
+            Run(admin, QStringLiteral("SELECT id FROM information_schema.processlist "
+                                      "WHERE user = 'lyrabox_player'"));
         while (sessions.next()) {
-            QSqlQuery(admin).exec(QStringLiteral("KILL CONNECTION %1").arg(sessions.value(0).toInt()));
+            QSqlQuery(admin).exec(
+                QStringLiteral("KILL CONNECTION %1").arg(sessions.value(0).toInt()));
         }
     }
 
@@ -245,8 +269,15 @@ TFigures TBench::RunRow(const TFault& fault) {
                        .arg(QString::fromStdString(kRoom))
                        .arg(songIds[i]));
     }
+    size_t added = 0;
+    int64_t brokenKey = -1;
+    // Entries were added in song order: the keys rise with them.
     for (int64_t key : Entries()) {
-        seeded[key] = 0;
+        seeded[key] = songIds[added];
+        if (fault.brokenThird && added == 2) {
+            brokenKey = key;  // can never play: not counted as a song queued
+        }
+        ++added;
     }
     const fs::path broken = media / (std::to_string(songIds[2]) + ".mp4");
     const fs::path kept = work / "third.mp4";
@@ -332,11 +363,13 @@ TFigures TBench::RunRow(const TFault& fault) {
             faulty = false;
             over = true;
         }
-        const bool queued = !Entries().empty();
-        if (over && playing == 0 && queued) {
+        std::set<int64_t> entries = Entries();
+        entries.erase(brokenKey);
+        const bool queued = !entries.empty();
+        if ((over || !fault.stopsPlay) && playing == 0 && queued) {
             figures.silence += 0.1;
         }
-        if (over && playing == 0 && !queued) {
+        if ((over || !fault.stopsPlay) && playing == 0 && !queued) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -346,12 +379,8 @@ TFigures TBench::RunRow(const TFault& fault) {
     listener.Stop();
     serving.join();
     const std::set<int64_t> left = Entries();
-    // Entries were added in song order: the i-th key is the i-th song.
-    size_t index = 0;
-    for (auto& [key, song] : seeded) {
-        song = songIds[index++];
-        if (left.count(key) == 0 && heard.count(song) == 0 &&
-            !(fault.brokenThird && song == songIds[2])) {
+    for (const auto& [key, song] : seeded) {
+        if (left.count(key) == 0 && heard.count(song) == 0) {
             ++figures.lost;
         }
     }
@@ -374,26 +403,25 @@ int main(int argc, char** argv) {
         TIMCListener silent;  // a songs server that accepts and never answers
         silent.Listen("127.0.0.1:0");
         const std::vector<TFault> faults = {
-            {"folder missing",
-             [&] { fs::rename(bench.media, bench.work / "media.away"); },
-             [&] { fs::rename(bench.work / "media.away", bench.media); }},
+            {"folder missing", [&] { fs::rename(bench.media, bench.work / "media.away"); },
+             [&] { fs::rename(bench.work / "media.away", bench.media); }, true},
             {"songs server away",
              [&] {
                  bench.PointSettingsAt("127.0.0.1:1");
                  bench.EndPlayerSessions();
              },
-             [&] { bench.PointSettingsAt(bench.GoodHost()); }},
+             [&] { bench.PointSettingsAt(bench.GoodHost()); }, true},
             {"songs server hung",
              [&] {
                  bench.PointSettingsAt(silent.Address());
                  bench.EndPlayerSessions();
              },
-             [&] { bench.PointSettingsAt(bench.GoodHost()); }},
+             [&] { bench.PointSettingsAt(bench.GoodHost()); }, true},
             {"trickling peer", [&] { bench.StartPeers(4, [&] { bench.Trickle(); }); },
              [&] { bench.StopPeers(); }},
             {"foreign peer", [&] { bench.StartPeers(1, [&] { bench.Foreign(); }); },
-             [&] { bench.StopPeers(); }, true},
-            {"broken file", [] {}, [] {}, false, true},
+             [&] { bench.StopPeers(); }, false, true},
+            {"broken file", [] {}, [] {}, false, false, true},
         };
         std::vector<std::pair<std::string, TFigures>> table;
         for (const TFault& fault : faults) {
@@ -407,6 +435,8 @@ int main(int argc, char** argv) {
                       << figures.asked << " | " << std::fixed << std::setprecision(1)
                       << figures.silence << " |\n";
         }
+        std::cout << "\nTargets: 0, 0, and at most the song list's retry interval ("
+                  << TBackgroundSongSource::kLastRetryMs / 1000 << " s at its longest).\n";
     } catch (const std::exception& failure) {
         std::cerr << "bench_player_faults: " << failure.what() << std::endl;
         return 1;
