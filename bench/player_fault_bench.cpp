@@ -25,10 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "bench/benchserver.h"
+#include "bench/benchspawn.h"
 #include "link/frameformat.h"
 #include "link/linkerror.h"
 #include "link/tcpsocket.h"
@@ -60,52 +58,35 @@ QString BinaryDir() {
     return QStringLiteral(LYRABOX_BINARY_DIR);
 }
 
-void Spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error(args[0] + " cannot be started (scripts/deps.sh installs it)");
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(args[0] + " failed");
-    }
-}
-
 // A short song per id (320x240 picture, a tone), dated back as songs copied
 // long ago are; one made by an earlier run is kept.
 void MakeSong(const fs::path& folder, int songId) {
     const fs::path song = folder / (std::to_string(songId) + ".mp4");
     if (!fs::exists(song)) {
         const std::string seconds = std::to_string(kSongSeconds);
-        Spawn({"ffmpeg",
-               "-nostdin",
-               "-loglevel",
-               "error",
-               "-y",
-               "-f",
-               "lavfi",
-               "-i",
-               "testsrc2=size=320x240:rate=25:duration=" + seconds,
-               "-f",
-               "lavfi",
-               "-i",
-               "sine=frequency=440:sample_rate=48000:duration=" + seconds,
-               "-c:v",
-               "libx264",
-               "-preset",
-               "veryfast",
-               "-pix_fmt",
-               "yuv420p",
-               "-c:a",
-               "aac",
-               "-shortest",
-               song.string()});
+        RunToEnd({"ffmpeg",
+                  "-nostdin",
+                  "-loglevel",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "testsrc2=size=320x240:rate=25:duration=" + seconds,
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "veryfast",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "aac",
+                  "-shortest",
+                  song.string()});
     }
     fs::last_write_time(song, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
