@@ -3,8 +3,6 @@
 // key change to the changed pitch heard, a seek to the sound of the new
 // position, and the CPU use of playing a 720p song with the key shifted.
 // Usage and method in bench/README.md.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +19,10 @@
 #include <vector>
 
 #include "bench/benchoptions.h"
+#include "bench/benchspawn.h"
 #include "bench/framewatch.h"
 #include "bench/playerprocess.h"
 #include "bench/speaker.h"
-
-extern char** environ;
 
 namespace {
 
@@ -89,23 +86,6 @@ std::string MediaRecipe(int gopFrames) {
            (gopFrames > 0 ? std::to_string(gopFrames) : "x264 default");
 }
 
-void Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error(args[0] + " cannot be started (scripts/deps.sh installs it)");
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(args[0] + " failed");
-    }
-}
-
 // Makes the song with ffmpeg unless the last run left it made by the same recipe.
 // gopFrames 0: x264's default key frame interval.
 void MakeSong(const std::filesystem::path& folder, int songId, int gopFrames) {
@@ -131,7 +111,7 @@ void MakeSong(const std::filesystem::path& folder, int songId, int gopFrames) {
         args.insert(args.end(), {"-g", std::to_string(gopFrames)});
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-shortest", song.string()});
-    Run(args);
+    RunToEnd(args);
     // Dated back as a venue's songs copied long ago are: the player takes a
     // file written just before it started only once it has settled.
     std::filesystem::last_write_time(

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "simulator/backgroundsongsource.h"
+#include "simulator/logline.h"
 #include "simulator/playeraccount.h"
 #include "simulator/songsdatabase.h"
 
@@ -93,13 +95,15 @@ QSqlDatabase TDatabaseSongSource::Connection() {
 }
 
 void TDatabaseSongSource::Failed(const char* what, const std::exception& failure) {
-    FLog << ProgramName() << ": " << what << ": " << failure.what() << std::endl;
+    FReached = false;
+    LogLine(FLog, ProgramName(), ": ", what, ": ", failure.what());
     // A session that failed may be gone on the server's side: the next need
     // connects afresh.
     QSqlDatabase::database(FConnectionName, false).close();
 }
 
 std::vector<TPlaylistEntry> TDatabaseSongSource::FirstEntries(int count) {
+    FReached = true;
     std::vector<TPlaylistEntry> entries;
     try {
         QSqlQuery first = Run(Connection(),
@@ -125,6 +129,7 @@ std::vector<TPlaylistEntry> TDatabaseSongSource::FirstEntries(int count) {
 }
 
 bool TDatabaseSongSource::Remove(int64_t key) {
+    FReached = true;
     try {
         const QSqlQuery removed =
             Run(Connection(), QStringLiteral("DELETE FROM playlist WHERE id = ?"),
@@ -138,6 +143,7 @@ bool TDatabaseSongSource::Remove(int64_t key) {
 }
 
 std::optional<TSong> TDatabaseSongSource::PeekNext(const TPlayable& playable, int count) {
+    FReached = true;
     try {
         // Entries whose song the catalogue lacks are passed over when taken, so
         // the one shown as next is the first the catalogue has (and, given
@@ -163,6 +169,7 @@ std::optional<TSong> TDatabaseSongSource::PeekNext(const TPlayable& playable, in
 }
 
 TSong TDatabaseSongSource::Describe(int songId) {
+    FReached = true;
     const char* why = "is not in the catalogue";
     try {
         QSqlQuery song = Run(Connection(),
@@ -177,8 +184,8 @@ TSong TDatabaseSongSource::Describe(int songId) {
         why = "has no length from the catalogue";
     }
     TSong guess = FGuessedLengths.Describe(songId);
-    FLog << ProgramName() << ": song " << songId << " " << why << "; it plays for "
-         << guess.lengthSeconds << " s" << std::endl;
+    LogLine(FLog, ProgramName(), ": song ", songId, " ", why, "; it plays for ",
+            guess.lengthSeconds, " s");
     return guess;
 }
 
@@ -188,5 +195,10 @@ std::unique_ptr<ISongSource> OpenRoomPlaylist(const std::string& room,
     const QString settings = QString::fromStdString(settingsPath);
     announce << "playlist of " << room << " from "
              << ReadSongsDatabase(settings).Describe().toStdString() << std::endl;
-    return std::make_unique<TDatabaseSongSource>(settings, QString::fromStdString(room), log);
+    // The connection belongs to the thread that reads: it is made there.
+    return std::make_unique<TBackgroundSongSource>(
+        [settings, room = QString::fromStdString(room)](std::ostream& sourceLog) {
+            return std::make_unique<TDatabaseSongSource>(settings, room, sourceLog);
+        },
+        log);
 }

@@ -38,6 +38,7 @@ public:
     // still plays, with the length the in-memory queue would give it; the log
     // says so.
     TSong Describe(int songId) override;
+    bool Reached() const override { return FReached; }
 
 private:
     QSqlDatabase Connection();
@@ -48,10 +49,12 @@ private:
     std::ostream& FLog;
     QString FConnectionName;
     TSongQueue FGuessedLengths;
+    bool FReached = true;
 };
 
 // The playlist of room in the songs database that the settings file names, for
-// a room player's command line: writes "playlist of ROOM from DATABASE on
+// a room player's command line, read on a thread of its own (see
+// TBackgroundSongSource): writes "playlist of ROOM from DATABASE on
 // HOST:PORT" to announce and the source's failures to log. Throws
 // std::runtime_error when the file names no database; a database that does not
 // answer yet is no reason to stop: the room keeps answering.

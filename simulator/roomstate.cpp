@@ -94,6 +94,11 @@ void TRoomState::CatchUp() {
     if (FWaitingForMedia && !FPlayback.Playing() && FPlayback.MediaFault().empty()) {
         changed = StartFromPlaylist();
     }
+    // The song list can be read again while a song was wanted: it starts with
+    // no word from the console.
+    if (FWaitingForSongs && !FPlayback.Playing() && !FSongs.Unavailable()) {
+        changed = StartFromPlaylist();
+    }
     // The console learns of a song that followed on by itself with its next
     // progress question.
     if (changed) {
@@ -107,7 +112,10 @@ void TRoomState::CatchUp() {
 
 std::string TRoomState::Notice() const {
     std::string fault = FPlayback.MediaFault();
-    return fault.empty() ? FStopNotice : fault;
+    if (!fault.empty()) {
+        return fault;
+    }
+    return FStopNotice.empty() && FWaitingForSongs ? kWaitingForSongs : FStopNotice;
 }
 
 void TRoomState::Log(const std::string& line) {
@@ -129,7 +137,19 @@ bool TRoomState::StartFromPlaylist() {
     // An entry leaves the playlist once its song plays; one that cannot play
     // stays where it is (its file may still be on its way) and is passed over.
     int passedOver = 0;
-    for (const TPlaylistEntry& entry : FSongs.FirstEntries(kPassOverLimit)) {
+    const std::vector<TPlaylistEntry> entries = FSongs.FirstEntries(kPassOverLimit);
+    if (entries.empty() && FSongs.Unavailable()) {
+        // The database does not answer: nothing is taken, and the next song
+        // starts as soon as the source can read the list again.
+        if (!FWaitingForSongs) {
+            Log("the song list cannot be read; the next song starts as soon as it can be");
+        }
+        FWaitingForSongs = true;
+        FPlayback.Stop();
+        return false;
+    }
+    FWaitingForSongs = false;
+    for (const TPlaylistEntry& entry : entries) {
         if (entry.song && FPlayback.Start(*entry.song)) {
             FSongs.Remove(entry.key);
             FStopNotice.clear();
@@ -187,11 +207,16 @@ TTvPicture TRoomState::Picture() {
         FNextStale = true;
     }
     if (FNextStale) {
+        // A source that reads ahead reads again, and says so by its generation.
+        FSongs.Reread();
+        FNextReadAtSecond = elapsed;
+    }
+    if (FNextStale || FSongs.Generation() != FNextGeneration) {
+        FNextGeneration = FSongs.Generation();
         // The next song that will play: entries without media are passed over.
         FNext = FSongs.PeekNext([this](const TSong& song) { return FPlayback.HasMedia(song); },
                                 kPassOverLimit);
         FNextStale = false;
-        FNextReadAtSecond = elapsed;
     }
     TTvPicture picture;
     picture.searchText = FSearchText;
@@ -466,6 +491,7 @@ std::optional<std::string> TRoomState::Logout(std::string_view) {
     ReturnToVenueDefaults();
     FSearchText.clear();
     FWaitingForMedia = false;
+    FWaitingForSongs = false;
     FStopNotice.clear();
     // The console clears the room's playlist as the guests leave.
     FNextStale = true;

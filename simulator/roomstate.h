@@ -43,6 +43,8 @@ public:
     // catalogue) after which the room stops taking songs and says so: a
     // media folder out of step with the playlist is not chewed through.
     static constexpr int kPassOverLimit = 5;
+    // What the TV says while the playlist cannot be read and a song is wanted.
+    static constexpr const char* kWaitingForSongs = "waiting for the song list";
 
     // The simulator's room: songs play on a clock, nothing is heard.
     TRoomState(ISongSource& songs, IRoomClock& clock, TRoomSettings settings = {});
@@ -132,6 +134,9 @@ private:
     std::string FStopNotice;
     // A song was wanted while no song could play: it starts once one can.
     bool FWaitingForMedia = false;
+    // A song was wanted while the song list could not be read: it starts once
+    // the list can be.
+    bool FWaitingForSongs = false;
     // Entries the log has named already as not in the catalogue.
     std::set<int64_t> FReportedEntries;
 
@@ -141,4 +146,6 @@ private:
     std::optional<TSong> FNext;
     bool FNextStale = true;
     int FNextReadAtSecond = 0;
+    // The source's reading of the playlist that FNext comes from.
+    uint64_t FNextGeneration = 0;
 };

@@ -47,4 +47,20 @@ public:
     virtual std::optional<TSong> PeekNext(const TPlayable& playable = {}, int count = 1) = 0;
     // The catalogue song with this id, as the room player would load it.
     virtual TSong Describe(int songId) = 0;
+
+    // For a source that reads the playlist on a thread of its own, so that a
+    // slow or absent database holds up no answer to a console:
+    // The playlist may have changed (a song started, a console saved it, a
+    // while has passed): read it again. A source that reads it at every call
+    // has nothing to do.
+    virtual void Reread() {}
+    // Changes whenever the source has read the playlist anew, so that what
+    // PeekNext answers may differ.
+    virtual uint64_t Generation() const { return 0; }
+    // True while the playlist cannot be read (its database does not answer):
+    // FirstEntries reads as empty then, and the room waits for the song list.
+    virtual bool Unavailable() const { return false; }
+    // Whether the last call reached the playlist; false when its database did
+    // not answer and the call answered as if empty or from a guess.
+    virtual bool Reached() const { return true; }
 };
