@@ -191,6 +191,13 @@ public slots:
     // Seek where the guest let the bar go, never into the last five seconds.
     void ProgBarMouseUp();
 
+public:
+    // A monitor tick: while songs are queued and nothing plays, ask the room
+    // player now and then what plays (see uplayer_progress.cpp).
+    void WatchIdleRoom();
+    // Monitor ticks between two such questions.
+    static constexpr int kIdleProgressTicks = 5;
+
 private:
     void WirePlayer();
     void RegisterPlayerCommands();
@@ -676,6 +683,8 @@ private:
     // it again by itself until the network has been seen down.
     bool linkGivenUp_ = false;
     bool greetingPending_ = false;
+    // Monitor ticks since the room was last asked while it stood idle.
+    int idleTicks_ = 0;
     bool closing_ = false;
     RunLog runLog_;
 };

@@ -63,6 +63,7 @@ void Tfplayer::TmrbatteryTimer() {
                 hitwiater = 0;
             }
         }
+        WatchIdleRoom();
         // 255 means the charge cannot be determined: the bar keeps what it shows.
         const int charge = platform_.BatteryPercent();
         if (charge >= 0 && charge <= 100) {

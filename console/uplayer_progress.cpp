@@ -58,6 +58,26 @@ void Tfplayer::Timer1Timer() {
     });
 }
 
+void Tfplayer::WatchIdleRoom() {
+    // A room that waited for its media folder or its song list starts the next
+    // song by itself once they are back, and tells the console only in answer
+    // to a progress question; the progress timer, which asks them, stops when
+    // the room says nothing plays. With songs queued, the room is asked now
+    // and then, only while the console is in use and the link is sound.
+    const bool idleWithSongs = !Timer1->isActive() && !bpause && !lvPlaylistnNew->isEmpty() &&
+                               pnlStanby->isHidden() && AdvPanel1->isHidden() && isEnabled() &&
+                               perintahSucces == 1 && !InWaitLoop();
+    if (!idleWithSongs) {
+        idleTicks_ = 0;
+        return;
+    }
+    if (++idleTicks_ < kIdleProgressTicks) {
+        return;
+    }
+    idleTicks_ = 0;
+    Kirim(QStringLiteral("33#"));
+}
+
 void Tfplayer::ProgBarChange() {
     Unguarded([this] {
         if (onplay != 0) {

@@ -56,6 +56,46 @@ TEST_F(BookingRoomTest, APauseIsNotLeftToTheNextGuest) {
     EXPECT_EQ(c.Lblnowplay->text(), "Pause");
 }
 
+// The room waits for its song list and starts the next song by itself once it
+// can read it again: the console, which heard that nothing plays, learns of
+// the song from the room within a few monitor ticks and counts it.
+TEST_F(BookingRoomTest, ASongTheRoomStartsByItselfReachesTheConsole) {
+    Tfplayer& c = console();
+    rows.addEntry(1, PlayerRows::kNowPlaying, QStringLiteral("IDLE1"));
+    realRoom.queue(PlayerRows::kNowPlaying.id, 240);
+    realRoom.songListAway(true);
+    bookingRuns(guest);
+    // The progress timer asks the room until it hears that nothing plays.
+    for (int tick = 0; tick < 3 && c.Timer1->isActive(); ++tick) {
+        c.Timer1Timer();
+    }
+    ASSERT_FALSE(c.Timer1->isActive()) << "the room has said that nothing plays";
+    ASSERT_FALSE(c.lvPlaylistnNew->isEmpty());
+
+    realRoom.clearReceived();
+    for (int tick = 0; tick < Tfplayer::kIdleProgressTicks; ++tick) {
+        c.TmrbatteryTimer();
+    }
+    EXPECT_EQ(realRoom.received(), QStringList{"33#"}) << "one question per few ticks";
+    EXPECT_FALSE(c.Timer1->isActive()) << "still nothing plays";
+
+    realRoom.songListAway(false);
+    for (int tick = 0; tick < Tfplayer::kIdleProgressTicks; ++tick) {
+        c.TmrbatteryTimer();
+    }
+    EXPECT_EQ(c.onplay, PlayerRows::kNowPlaying.id);
+    EXPECT_TRUE(c.Timer1->isActive()) << "the bar counts the song";
+    EXPECT_TRUE(c.Lblnowplay->text().startsWith(QString(PlayerRows::kNowPlaying.judul)))
+        << c.Lblnowplay->text().toStdString();
+
+    // Playing, the progress timer asks; the monitor does not.
+    realRoom.clearReceived();
+    for (int tick = 0; tick < 2 * Tfplayer::kIdleProgressTicks; ++tick) {
+        c.TmrbatteryTimer();
+    }
+    EXPECT_EQ(realRoom.received(), QStringList{});
+}
+
 // The next guest finds the console showing the room as it starts a booking:
 // the levels the room reports, the guide on, the song's own key.
 TEST_F(BookingRoomTest, TheNextGuestSeesWhatTheRoomReports) {

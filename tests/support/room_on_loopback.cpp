@@ -47,7 +47,20 @@ void RoomOnLoopback::Serve() {
 
 void RoomOnLoopback::queue(int songId, int lengthSeconds) {
     const std::lock_guard lock(mutex_);
-    songs_.Add(TSong{songId, lengthSeconds});
+    songs_.queue.Add(TSong{songId, lengthSeconds});
+}
+
+void RoomOnLoopback::songListAway(bool away) {
+    const std::lock_guard lock(mutex_);
+    songs_.away = away;
+}
+
+std::vector<TPlaylistEntry> RoomOnLoopback::SongList::FirstEntries(int count) {
+    return away ? std::vector<TPlaylistEntry>{} : queue.FirstEntries(count);
+}
+
+std::optional<TSong> RoomOnLoopback::SongList::PeekNext(const TPlayable& playable, int count) {
+    return away ? std::nullopt : queue.PeekNext(playable, count);
 }
 
 void RoomOnLoopback::advanceSeconds(int seconds) {

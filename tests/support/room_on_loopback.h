@@ -31,6 +31,9 @@ public:
 
     // A song for the room's playlist, with its length in seconds.
     void queue(int songId, int lengthSeconds);
+    // The room's song list cannot be read (its database does not answer) until
+    // it is back.
+    void songListAway(bool away);
     void advanceSeconds(int seconds);
     // Runs inspect with the room while no request is served.
     void inspect(const std::function<void(const TRoomState&)>& inspect) const;
@@ -47,11 +50,24 @@ private:
         int64_t NowMs() override { return now; }
         int64_t now = 1000000;
     };
+    // The playlist in memory, unreadable while away.
+    class SongList final : public ISongSource {
+    public:
+        std::vector<TPlaylistEntry> FirstEntries(int count) override;
+        bool Remove(int64_t key) override { return !away && queue.Remove(key); }
+        std::optional<TSong> PeekNext(const TPlayable& playable, int count) override;
+        TSong Describe(int songId) override { return queue.Describe(songId); }
+        bool Unavailable() const override { return away; }
+        bool Reached() const override { return !away; }
+
+        TSongQueue queue;
+        bool away = false;
+    };
     void Serve();
 
     mutable std::mutex mutex_;
     Clock clock_;
-    TSongQueue songs_;
+    SongList songs_;
     TRoomState state_;
     TRoomPlayer player_;
     TIMCListener listener_;
