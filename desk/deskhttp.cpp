@@ -264,6 +264,10 @@ std::vector<Route> Routes(DeskService& service) {
          }},
         {"POST", R"(/api/bookings/(\d{1,18})/end)", kDesk | kAdmin,
          [&service](Call& call) -> QJsonValue { return service.End(call.Account(), call.Id(1)); }},
+        {"POST", R"(/api/rooms/(\d{1,18})/end)", kDesk | kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             return service.EndRoom(call.Account(), call.Id(1));
+         }},
         {"GET", R"(/api/bookings/(\d{1,18})/bill)", kDesk | kAdmin,
          [&service](Call& call) -> QJsonValue { return service.Bill(call.Id(1)); }},
         {"POST", R"(/api/rooms/(\d{1,9})/rate)", kAdmin,

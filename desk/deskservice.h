@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,8 +64,15 @@ public:
     QJsonObject Board(bool showCodes);
     QJsonObject CheckIn(const StaffAccount& by, qint64 roomId, const QString& guest, int minutes);
     QJsonObject Extend(const StaffAccount& by, qint64 bookingId, int minutes);
-    // Ends the booking and returns its bill.
+    // Ends the booking, tells the room player ("GI#") and returns its bill,
+    // which says whether the room player was reached.
     QJsonObject End(const StaffAccount& by, qint64 bookingId);
+    // Ends what runs in a room: its desk booking, or a booking that other
+    // software wrote into the booking record, which the desk first takes over
+    // as a booking of its own (so that it has a bill and an audit like any).
+    QJsonObject EndRoom(const StaffAccount& by, qint64 roomId);
+    // How long an end waits for the room player to connect and to answer.
+    void SetPlayerLimit(uint32_t limitMs) { playerLimitMs_ = limitMs; }
     QJsonObject Bill(qint64 bookingId);
     void SetRate(const StaffAccount& by, qint64 roomId, qint64 rateCents);
     // Finishes or undoes what a check-in or an end left half-done; returns how
@@ -100,6 +108,9 @@ public:
     QString Version();
 
 private:
+    // Sends "GI#" to the room player of an ended booking and records whether it
+    // was reached; an unreachable player is no failure of the end.
+    bool TellPlayerEnded(qint64 bookingId);
     void Step(const QString& name) const {
         if (stepHook_) {
             stepHook_(name);
@@ -108,6 +119,7 @@ private:
 
     DeskSettings settings_;
     std::function<void(const QString&)> stepHook_;
+    uint32_t playerLimitMs_ = 2000;
     std::mutex probeMutex_;
     QHash<qint64, bool> probes_;
     std::mutex versionMutex_;
