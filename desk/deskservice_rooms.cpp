@@ -711,9 +711,10 @@ QJsonObject DeskService::Bill(qint64 bookingId) {
         for (const QSqlRecord& row : Select(
                  db.transaksi,
                  QStringLiteral("SELECT r.co, r.idmenu, COALESCE(m.menu, r.idmenu), r.qty, "
-                                "CAST(COALESCE(m.hargajual, 0) * 100 AS SIGNED) "
+                                "CAST(COALESCE(p.price, m.hargajual, 0) * 100 AS SIGNED) "
                                 "FROM torderroom_rinci r JOIN torder_room h ON h.co = r.co "
                                 "LEFT JOIN menu m ON m.idmenu = r.idmenu "
+                                "LEFT JOIN desk_line_price p ON p.rinci_id = r.id "
                                 "WHERE r.idorder = ? AND h.status <> 4 ORDER BY h.jamorder, r.id"),
                  {booking.bill})) {
             const qint64 qty = row.value(3).toLongLong();

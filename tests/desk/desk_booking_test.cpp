@@ -425,4 +425,29 @@ TEST_F(DeskBookingTest, TwoDesksEndingABookingStartedElsewhereOneWinsTheOtherIsT
     }
 }
 
+TEST_F(DeskBookingTest, AMenuPriceChangedAfterAnOrderDoesNotChangeItsBill) {
+    const auto price = [&](qint64 cents) {
+        desk->SaveItem(staff, "TS-TEH", false, 1, "ES TEH", cents, true);
+    };
+    desk->SaveItem(staff, "TS-TEH", true, 1, "ES TEH", 1000000, true);  // 10000.00
+    const qint64 id = CheckInRoom2().value("booking").toInteger();
+    StoreOrder(2, {"TS-TEHx2"});
+    price(1500000);  // 15000.00
+    StoreOrder(2, {"TS-TEHx1"});
+    price(1500000);  // the same price again: nothing to keep
+    price(2000000);  // 20000.00
+
+    QStringList lines;
+    const QJsonObject bill = desk->Bill(id);
+    for (const QJsonValue& line : bill.value("lines").toArray()) {
+        lines << line.toObject().value("qty").toVariant().toString() + " x " +
+                     line.toObject().value("price").toString();
+    }
+    EXPECT_EQ(lines, QStringList({"2 x 10000.00", "1 x 15000.00"}));
+    EXPECT_EQ(bill.value("total").toString(), "35000.00");
+    // An order after the last change is at today's price.
+    StoreOrder(2, {"TS-TEHx1"});
+    EXPECT_EQ(desk->Bill(id).value("total").toString(), "55000.00");
+}
+
 }  // namespace
