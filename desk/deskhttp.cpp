@@ -436,7 +436,13 @@ void Serve(DeskService& service, const Route& route, const httplib::Request& req
 DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
     : server_(std::make_unique<httplib::Server>()) {
     httplib::Server& server = *server_;
-    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // A kept-alive connection holds its worker while it waits for the next
+    // request: every open page polling each second would hold one for good, and
+    // the ninth page would wait seconds. Each connection carries one request.
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.set_keep_alive_max_count(1);
+    // Headers and body go out at once, not 40 ms apart.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestBody);
     server.set_default_headers({
         {"X-Content-Type-Options", "nosniff"},
