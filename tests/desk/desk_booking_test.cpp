@@ -46,6 +46,30 @@ protected:
         transaksi.exec("UPDATE kamar SET jual = 1, statuschekin = 1 WHERE idkamar = 2");
     }
 
+    // The same end on two desks started at once (as on two PCs): "ended" or
+    // the refusal's code of each, sorted.
+    QStringList TwoDesksAtOnce(const std::function<void(DeskService&)>& end) {
+        std::unique_ptr<DeskService> other = NewDesk();
+        std::barrier start(2);
+        QString outcomes[2];
+        auto run = [&](DeskService& service, QString& outcome) {
+            start.arrive_and_wait();
+            try {
+                end(service);
+                outcome = "ended";
+            } catch (const DeskError& error) {
+                outcome = error.Code();
+            }
+        };
+        std::thread first([&] { run(*desk, outcomes[0]); });
+        std::thread second([&] { run(*other, outcomes[1]); });
+        first.join();
+        second.join();
+        QStringList sorted{outcomes[0], outcomes[1]};
+        sorted.sort();
+        return sorted;
+    }
+
     QString BookingState(qint64 id) {
         return transaksi
             .scalar(QStringLiteral("SELECT state FROM desk_booking WHERE id = %1").arg(id))
@@ -226,25 +250,8 @@ TEST_F(DeskBookingTest, TwoDesksEndingOneBookingAtOnceOneWinsTheOtherIsTold) {
             SetUp();
         }
         const qint64 booking = round == 0 ? id : CheckInRoom2().value("booking").toInteger();
-        std::unique_ptr<DeskService> other = NewDesk();
-        std::barrier start(2);
-        QString outcomes[2];
-        auto end = [&](DeskService& service, QString& outcome) {
-            start.arrive_and_wait();
-            try {
-                service.End(staff, booking);
-                outcome = "ended";
-            } catch (const DeskError& error) {
-                outcome = error.Code();
-            }
-        };
-        std::thread first([&] { end(*desk, outcomes[0]); });
-        std::thread second([&] { end(*other, outcomes[1]); });
-        first.join();
-        second.join();
-        QStringList sorted{outcomes[0], outcomes[1]};
-        sorted.sort();
-        EXPECT_EQ(sorted, QStringList({"booking_ended", "ended"}));
+        EXPECT_EQ(TwoDesksAtOnce([&](DeskService& service) { service.End(staff, booking); }),
+                  QStringList({"booking_ended", "ended"}));
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end'").toInt(),
                   1);
     }
@@ -400,25 +407,8 @@ TEST_F(DeskBookingTest, TwoDesksEndingABookingStartedElsewhereOneWinsTheOtherIsT
         TearDown();
         SetUp();
         StartRoom2Elsewhere();
-        std::unique_ptr<DeskService> other = NewDesk();
-        std::barrier start(2);
-        QString outcomes[2];
-        auto end = [&](DeskService& service, QString& outcome) {
-            start.arrive_and_wait();
-            try {
-                service.EndRoom(staff, 2);
-                outcome = "ended";
-            } catch (const DeskError& error) {
-                outcome = error.Code();
-            }
-        };
-        std::thread first([&] { end(*desk, outcomes[0]); });
-        std::thread second([&] { end(*other, outcomes[1]); });
-        first.join();
-        second.join();
-        QStringList sorted{outcomes[0], outcomes[1]};
-        sorted.sort();
-        EXPECT_EQ(sorted, QStringList({"booking_ended", "ended"}));
+        EXPECT_EQ(TwoDesksAtOnce([&](DeskService& service) { service.EndRoom(staff, 2); }),
+                  QStringList({"booking_ended", "ended"}));
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt(), 1);
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end'").toInt(),
                   1);
