@@ -82,6 +82,9 @@ public:
     QList<QPair<qint64, QString>> PlayerAddresses();
     // What the last probe of a room's player found; the board shows it.
     void RecordProbe(qint64 roomId, bool answers);
+    // A room player that answers again after it missed the last end of its
+    // room is told now, unless the room runs again; true when it was told.
+    bool RetryMissedEnd(qint64 roomId);
 
     // ---- Orders, calls and requests (deskservice_orders.cpp) ----
     // station: "kitchen", "bar" or empty for every line.

@@ -234,6 +234,29 @@ void DeskService::RecordProbe(qint64 roomId, bool answers) {
     probes_.insert(roomId, answers);
 }
 
+bool DeskService::RetryMissedEnd(qint64 roomId) {
+    const std::optional<qint64> missed = db_.Run([&](DeskDatabases& db) -> std::optional<qint64> {
+        const QSqlRecord row = SelectOne(
+            db.transaksi,
+            QStringLiteral("SELECT MAX(id) FROM desk_booking WHERE player_missed_end = 1 AND "
+                           "idroom = ? AND NOT EXISTS (SELECT 1 FROM desk_booking WHERE "
+                           "open_room = ?)"),
+            {roomId, roomId});
+        if (row.isEmpty() || row.value(0).isNull()) {
+            return std::nullopt;
+        }
+        // Checked in again since, by other software: its guest's song plays on.
+        const QSqlRecord room =
+            SelectOne(db.songs, QStringLiteral("SELECT status, players FROM room WHERE idroom = ?"),
+                      {roomId});
+        if (!room.isEmpty() && room.value(0).toInt() == 1 && room.value(1).toInt() == 1) {
+            return std::nullopt;
+        }
+        return row.value(0).toLongLong();
+    });
+    return missed && TellPlayerEnded(*missed);
+}
+
 QJsonObject DeskService::Board(bool showCodes) {
     QHash<qint64, bool> probes;
     {
@@ -682,9 +705,12 @@ bool DeskService::TellPlayerEnded(qint64 bookingId) {
             return;
         }
         TAdoTransaction transaction(db.transaksi);
-        Exec(db.transaksi,
-             QStringLiteral("UPDATE desk_booking SET player_missed_end = 1 WHERE id = ?"),
-             {booking.id});
+        if (Exec(db.transaksi,
+                 QStringLiteral("UPDATE desk_booking SET player_missed_end = 1 "
+                                "WHERE id = ? AND player_missed_end = 0"),
+                 {booking.id}) == 0) {
+            return;  // missed before: said once
+        }
         deskservice::WriteAudit(
             db, QStringLiteral("desk"), QStringLiteral("end-unheard"), booking.room,
             QStringLiteral("booking %1: the room player (%2) was not reached")

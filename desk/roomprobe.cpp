@@ -63,6 +63,14 @@ void RoomProbe::ProbeAll() {
                 return;
             }
         }
-        service_.RecordProbe(room, ProbeRoomPlayer(address.toStdString(), limitMs_));
+        const bool answers = ProbeRoomPlayer(address.toStdString(), limitMs_);
+        service_.RecordProbe(room, answers);
+        if (answers) {
+            try {
+                service_.RetryMissedEnd(room);
+            } catch (const std::exception&) {
+                // the database is away: the next round tries again
+            }
+        }
     }
 }

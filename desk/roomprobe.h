@@ -20,7 +20,8 @@ inline bool ProbeRoomPlayer(const std::string& address, uint32_t limitMs) {
 }
 
 // Probes every room's player in the background, one after the other, every
-// period, and records the findings in the service for the room board.
+// period, and records the findings in the service for the room board; a player
+// that answers again after it missed its room's end is told the end then.
 class RoomProbe {
 public:
     RoomProbe(DeskService& service, std::chrono::milliseconds period, uint32_t limitMs = 2000);

@@ -440,4 +440,45 @@ TEST_F(DeskBookingTest, AMenuPriceChangedAfterAnOrderDoesNotChangeItsBill) {
     EXPECT_EQ(desk->Bill(id).value("total").toString(), "55000.00");
 }
 
+TEST_F(DeskBookingTest, ARoomPlayerThatMissedTheEndIsToldWhenTheProbeFindsItAgain) {
+    struct Case {
+        const char* name;
+        bool runsAgain;  // another program checked the room in meanwhile
+    };
+    for (const Case& c : {Case{"room free", false}, Case{"room runs again", true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auth.exec(QStringLiteral("UPDATE remote SET port = %1 WHERE idroom = 2")
+                      .arg(testsupport::ScriptedRoomPlayer::closedPort()));
+        const qint64 id = CheckInRoom2().value("booking").toInteger();
+        EXPECT_FALSE(desk->End(staff, id).value("player_reached").toBool());
+        if (c.runsAgain) {
+            StartRoom2Elsewhere();
+        }
+
+        testsupport::RoomOnLoopback player;
+        auth.exec(
+            QStringLiteral("UPDATE remote SET port = %1 WHERE idroom = 2").arg(player.port()));
+        auth.exec("UPDATE remote SET port = 1 WHERE idroom = 1");  // ROOM 01's: refused at once
+        {
+            // Its first round; leaving the scope waits for the room it is at.
+            RoomProbe probe(*desk, std::chrono::hours(1), 1000);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!player.received().contains("38#") &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_EQ(player.received(),
+                  c.runsAgain ? QStringList{"38#"} : QStringList({"38#", "GI#"}));
+        EXPECT_EQ(desk->Bill(id).value("player_reached").toBool(), !c.runsAgain);
+        // Said once in the audit, however often the player is tried.
+        EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end-unheard'")
+                      .toInt(),
+                  1);
+        auth.exec("UPDATE remote SET port = 5001 WHERE idroom = 1");
+    }
+}
+
 }  // namespace
