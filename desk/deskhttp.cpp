@@ -264,6 +264,10 @@ std::vector<Route> Routes(DeskService& service) {
          }},
         {"POST", R"(/api/bookings/(\d{1,18})/end)", kDesk | kAdmin,
          [&service](Call& call) -> QJsonValue { return service.End(call.Account(), call.Id(1)); }},
+        {"POST", R"(/api/rooms/(\d{1,18})/end)", kDesk | kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             return service.EndRoom(call.Account(), call.Id(1));
+         }},
         {"GET", R"(/api/bookings/(\d{1,18})/bill)", kDesk | kAdmin,
          [&service](Call& call) -> QJsonValue { return service.Bill(call.Id(1)); }},
         {"POST", R"(/api/rooms/(\d{1,9})/rate)", kAdmin,
@@ -432,7 +436,13 @@ void Serve(DeskService& service, const Route& route, const httplib::Request& req
 DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
     : server_(std::make_unique<httplib::Server>()) {
     httplib::Server& server = *server_;
-    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // A kept-alive connection holds its worker while it waits for the next
+    // request: every open page polling each second would hold one for good, and
+    // the ninth page would wait seconds. Each connection carries one request.
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.set_keep_alive_max_count(1);
+    // Headers and body go out at once, not 40 ms apart.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestBody);
     server.set_default_headers({
         {"X-Content-Type-Options", "nosniff"},

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,8 +64,15 @@ public:
     QJsonObject Board(bool showCodes);
     QJsonObject CheckIn(const StaffAccount& by, qint64 roomId, const QString& guest, int minutes);
     QJsonObject Extend(const StaffAccount& by, qint64 bookingId, int minutes);
-    // Ends the booking and returns its bill.
+    // Ends the booking, tells the room player ("GI#") and returns its bill,
+    // which says whether the room player was reached.
     QJsonObject End(const StaffAccount& by, qint64 bookingId);
+    // Ends what runs in a room: its desk booking, or a booking that other
+    // software wrote into the booking record, which the desk first takes over
+    // as a booking of its own (so that it has a bill and an audit like any).
+    QJsonObject EndRoom(const StaffAccount& by, qint64 roomId);
+    // How long an end waits for the room player to connect and to answer.
+    void SetPlayerLimit(uint32_t limitMs) { playerLimitMs_ = limitMs; }
     QJsonObject Bill(qint64 bookingId);
     void SetRate(const StaffAccount& by, qint64 roomId, qint64 rateCents);
     // Finishes or undoes what a check-in or an end left half-done; returns how
@@ -74,6 +82,9 @@ public:
     QList<QPair<qint64, QString>> PlayerAddresses();
     // What the last probe of a room's player found; the board shows it.
     void RecordProbe(qint64 roomId, bool answers);
+    // A room player that answers again after it missed the last end of its
+    // room is told now, unless the room runs again; true when it was told.
+    bool RetryMissedEnd(qint64 roomId);
 
     // ---- Orders, calls and requests (deskservice_orders.cpp) ----
     // station: "kitchen", "bar" or empty for every line.
@@ -100,6 +111,9 @@ public:
     QString Version();
 
 private:
+    // Sends "GI#" to the room player of an ended booking and records whether it
+    // was reached; an unreachable player is no failure of the end.
+    bool TellPlayerEnded(qint64 bookingId);
     void Step(const QString& name) const {
         if (stepHook_) {
             stepHook_(name);
@@ -108,6 +122,7 @@ private:
 
     DeskSettings settings_;
     std::function<void(const QString&)> stepHook_;
+    uint32_t playerLimitMs_ = 2000;
     std::mutex probeMutex_;
     QHash<qint64, bool> probes_;
     std::mutex versionMutex_;

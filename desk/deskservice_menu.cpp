@@ -104,12 +104,23 @@ void DeskService::SaveItem(const StaffAccount& by, const QString& itemId, bool c
                 }
                 throw;
             }
-        } else if (Exec(db.transaksi,
-                        QStringLiteral(
-                            "UPDATE menu SET idkategori = ?, menu = ?, hargajual = ? / 100, "
-                            "aktif = ? WHERE idmenu = ?"),
-                        {categoryId, name, priceCents, available ? 1 : 0, itemId}) == 0) {
-            throw DeskError(404, QStringLiteral("item_unknown"), QStringLiteral("No such item"));
+        } else {
+            // The lines ordered so far keep the price they were ordered at: a
+            // line's first kept price is the one before the first change after it.
+            Exec(db.transaksi,
+                 QStringLiteral("INSERT IGNORE INTO desk_line_price (rinci_id, price) "
+                                "SELECT r.id, m.hargajual FROM torderroom_rinci r "
+                                "JOIN menu m ON m.idmenu = r.idmenu "
+                                "WHERE r.idmenu = ? AND m.hargajual <> ? / 100"),
+                 {itemId, priceCents});
+            if (Exec(
+                    db.transaksi,
+                    QStringLiteral("UPDATE menu SET idkategori = ?, menu = ?, hargajual = ? / 100, "
+                                   "aktif = ? WHERE idmenu = ?"),
+                    {categoryId, name, priceCents, available ? 1 : 0, itemId}) == 0) {
+                throw DeskError(404, QStringLiteral("item_unknown"),
+                                QStringLiteral("No such item"));
+            }
         }
         deskservice::WriteAudit(
             db, by.name, QStringLiteral("menu-item"), itemId,

@@ -309,7 +309,9 @@ QString DeskService::Version() {
                                      "(SELECT COUNT(*) FROM torder_room WHERE status IN (1, 2)), "
                                      "(SELECT COALESCE(MAX(id), 0) FROM panggilan), "
                                      "(SELECT COUNT(*) FROM panggilan WHERE selesai = 0), "
-                                     "(SELECT COALESCE(MAX(id), 0) FROM desk_audit)"));
+                                     "(SELECT COALESCE(MAX(id), 0) FROM desk_audit), "
+                                     "(SELECT COUNT(*) FROM desk_booking "
+                                     "WHERE player_missed_end = 1)"));
         const QSqlRecord songs = SelectOne(
             db.songs,
             QStringLiteral("SELECT (SELECT COALESCE(MAX(idrequest), 0) FROM requestlagu), "

@@ -19,15 +19,25 @@
 // End: the booking is claimed (active -> ending, one desk wins), then the room
 // goes inactive, its playlist is emptied, its code replaced and its bill's flags
 // cleared, then the booking is ended. The repair completes an end that was cut
-// off. jam in the booking record is the end of the booked time: the console's
-// clock counts down to it and up after it.
+// off. Last the room player is told ("GI#": playback stops, the sound goes back
+// to the room's start); a player that does not answer leaves the end standing
+// and is shown on the board until a later end reaches it. jam in the booking
+// record is the end of the booked time: the console's clock counts down to it
+// and up after it.
+//
+// A room whose booking record was set active by other software has no desk
+// booking: the board shows what the record says, and an end first takes it over
+// as a desk booking (adopted) and then ends it like any other. The repair never
+// touches such a room, since it has no desk booking until it is ended.
 #include <QDateTime>
+#include <QSet>
 #include <QSqlRecord>
 
 #include "app/adotransaction.h"
 #include "app/dberror.h"
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
+#include "desk/roomprobe.h"
 #include "desk/secrets.h"
 
 using deskservice::Money;
@@ -174,7 +184,9 @@ void FinishEnd(DeskDatabases& db, const Booking& booking,
     step(QStringLiteral("end:playlist"));
     Exec(db.songs, QStringLiteral("DELETE FROM playlist WHERE namaroom = ?"), {booking.room});
     step(QStringLiteral("end:code"));
-    RetireCode(db, booking);
+    // Every code of the room, so that neither this booking's nor any code
+    // other software gave the room enters any more.
+    SetRoomCode(db, booking.roomId, UnusedCode(db));
     step(QStringLiteral("end:bill"));
     CloseBill(db, booking);
     step(QStringLiteral("end:done"));
@@ -222,6 +234,29 @@ void DeskService::RecordProbe(qint64 roomId, bool answers) {
     probes_.insert(roomId, answers);
 }
 
+bool DeskService::RetryMissedEnd(qint64 roomId) {
+    const std::optional<qint64> missed = db_.Run([&](DeskDatabases& db) -> std::optional<qint64> {
+        const QSqlRecord row = SelectOne(
+            db.transaksi,
+            QStringLiteral("SELECT MAX(id) FROM desk_booking WHERE player_missed_end = 1 AND "
+                           "idroom = ? AND NOT EXISTS (SELECT 1 FROM desk_booking WHERE "
+                           "open_room = ?)"),
+            {roomId, roomId});
+        if (row.isEmpty() || row.value(0).isNull()) {
+            return std::nullopt;
+        }
+        // Checked in again since, by other software: its guest's song plays on.
+        const QSqlRecord room =
+            SelectOne(db.songs, QStringLiteral("SELECT status, players FROM room WHERE idroom = ?"),
+                      {roomId});
+        if (!room.isEmpty() && room.value(0).toInt() == 1 && room.value(1).toInt() == 1) {
+            return std::nullopt;
+        }
+        return row.value(0).toLongLong();
+    });
+    return missed && TellPlayerEnded(*missed);
+}
+
 QJsonObject DeskService::Board(bool showCodes) {
     QHash<qint64, bool> probes;
     {
@@ -263,10 +298,22 @@ QJsonObject DeskService::Board(bool showCodes) {
                                                  "FROM desk_room_rate"))) {
             rates.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
         }
+        QSet<qint64> missedEnds;
+        for (const QSqlRecord& row :
+             Select(db.transaksi, QStringLiteral("SELECT DISTINCT idroom FROM desk_booking "
+                                                 "WHERE player_missed_end = 1"))) {
+            missedEnds.insert(row.value(0).toLongLong());
+        }
+        QHash<QString, QString> openBills;
+        for (const QSqlRecord& row :
+             Select(db.transaksi, QStringLiteral("SELECT namakamar, orderid FROM kamar "
+                                                 "WHERE jual = 1 AND statuschekin = 1"))) {
+            openBills.insert(row.value(0).toString(), row.value(1).toString());
+        }
         QJsonArray rooms;
         for (const QSqlRecord& row :
-             Select(db.songs, QStringLiteral("SELECT idroom, namaroom, status, players, jam, user "
-                                             "FROM room ORDER BY idroom"))) {
+             Select(db.songs, QStringLiteral("SELECT idroom, namaroom, status, players, jam, user, "
+                                             "durasi FROM room ORDER BY idroom"))) {
             const qint64 id = row.value(0).toLongLong();
             const QString name = row.value(1).toString();
             QJsonObject room{
@@ -309,9 +356,25 @@ QJsonObject DeskService::Board(bool showCodes) {
                 }
                 room.insert(QStringLiteral("booking"), b);
             } else if (live) {
-                // Started without the desk: shown, but the desk has no booking to end.
-                state = QStringLiteral("in_use");
-                room.insert(QStringLiteral("guest"), row.value(5).toString());
+                // Started by other software: what its booking record says. The
+                // desk ends it through the room (EndRoom).
+                state = QStringLiteral("checked_in");
+                QJsonObject b{
+                    {QStringLiteral("id"), QJsonValue()},
+                    {QStringLiteral("foreign"), true},
+                    {QStringLiteral("guest"), row.value(5).toString()},
+                    {QStringLiteral("minutes"), row.value(6).toInt()},
+                    {QStringLiteral("recorded_at"), Stamp(row.value(4).toDateTime())},
+                    {QStringLiteral("bill"), openBills.value(name)},
+                };
+                if (showCodes) {
+                    b.insert(QStringLiteral("code"),
+                             remotes.contains(id) ? remotes[id].value(1).toString() : QString());
+                }
+                room.insert(QStringLiteral("booking"), b);
+            } else if (missedEnds.contains(id)) {
+                // The last end did not reach the room player: it may still play.
+                room.insert(QStringLiteral("player_missed_end"), true);
             }
             room.insert(QStringLiteral("state"), state);
             rooms.append(room);
@@ -509,7 +572,153 @@ QJsonObject DeskService::End(const StaffAccount& by, qint64 bookingId) {
             RepairBooking(db, RequireBooking(db, bookingId), step);
         }
     });
+    TellPlayerEnded(bookingId);
     return Bill(bookingId);
+}
+
+QJsonObject DeskService::EndRoom(const StaffAccount& by, qint64 roomId) {
+    const qint64 bookingId = db_.Run([&](DeskDatabases& db) -> qint64 {
+        const auto openBooking = [&]() -> std::optional<qint64> {
+            const QSqlRecord open = SelectOne(
+                db.transaksi, QStringLiteral("SELECT id FROM desk_booking WHERE open_room = ?"),
+                {roomId});
+            return open.isEmpty() ? std::nullopt : std::optional(open.value(0).toLongLong());
+        };
+        if (const auto id = openBooking()) {
+            return *id;
+        }
+        const QSqlRecord room = SelectOne(
+            db.songs,
+            QStringLiteral(
+                "SELECT namaroom, status, players, user, jam, durasi FROM room WHERE idroom = ?"),
+            {roomId});
+        if (room.isEmpty()) {
+            throw DeskError(404, QStringLiteral("room_unknown"), QStringLiteral("No such room"));
+        }
+        const QString name = room.value(0).toString();
+        const QString guest = room.value(3).toString().left(60);
+        const QDateTime recorded = room.value(4).toDateTime();
+        // The room no longer runs: ended a moment ago, perhaps by another desk.
+        const bool live = room.value(1).toInt() == 1 && room.value(2).toInt() == 1;
+        if (!live) {
+            const QSqlRecord last = SelectOne(
+                db.transaksi,
+                QStringLiteral("SELECT id FROM desk_booking WHERE idroom = ? AND state = 'ended' "
+                               "ORDER BY id DESC LIMIT 1"),
+                {roomId});
+            if (!last.isEmpty()) {
+                return last.value(0).toLongLong();  // End says who ended it
+            }
+            throw DeskError(409, QStringLiteral("booking_not_active"),
+                            QStringLiteral("The booking of %1 is not running").arg(name));
+        }
+        // Its bill: the room's open bill in kamar, unless it belongs to an
+        // earlier desk booking (other software reused the room without one).
+        const QString openBill =
+            SelectOne(db.transaksi,
+                      QStringLiteral("SELECT orderid FROM kamar WHERE namakamar = ? AND jual = 1 "
+                                     "AND statuschekin = 1 AND orderid NOT IN "
+                                     "(SELECT bill FROM desk_booking) LIMIT 1"),
+                      {name})
+                .value(0)
+                .toString();
+        const QString code =
+            SelectOne(
+                db.auth,
+                QStringLiteral("SELECT kode FROM remote WHERE idroom = ? ORDER BY kode LIMIT 1"),
+                {roomId})
+                .value(0)
+                .toString();
+        std::optional<TAdoTransaction> transaction;
+        transaction.emplace(db.transaksi);
+        try {
+            Exec(db.transaksi,
+                 QStringLiteral(
+                     "INSERT INTO desk_booking (idroom, namaroom, guest, minutes, code, bill, "
+                     "hourly_rate, state, started_at, ends_at, checked_in_by, adopted) "
+                     "VALUES (?, ?, ?, ?, ?, CONCAT('T', UUID_SHORT()), "
+                     "COALESCE((SELECT hourly_rate FROM desk_room_rate WHERE idroom = ?), 0), "
+                     "'active', COALESCE(?, NOW()), COALESCE(?, NOW()), '', 1)"),
+                 {roomId, name, guest, std::max(room.value(5).toInt(), 0), code, roomId, recorded,
+                  recorded});
+        } catch (const EDatabaseError& error) {
+            if (error.nativeCode() != desksql::kDuplicateKey) {
+                throw;
+            }
+            // Another desk took it over at the same moment: its booking is the one.
+            transaction.reset();  // rolled back
+            if (const auto id = openBooking()) {
+                return *id;
+            }
+            throw;
+        }
+        const qint64 id = desksql::LastInsertId(db.transaksi);
+        // Another desk took this very record over and ended it since we read it.
+        const QSqlRecord twin = SelectOne(
+            db.transaksi,
+            QStringLiteral("SELECT id FROM desk_booking WHERE idroom = ? AND adopted = 1 AND "
+                           "state = 'ended' AND guest = ? AND ends_at <=> ? "
+                           "ORDER BY id DESC LIMIT 1"),
+            {roomId, guest, recorded});
+        if (!twin.isEmpty()) {
+            transaction.reset();  // rolled back
+            return twin.value(0).toLongLong();
+        }
+        Exec(db.transaksi,
+             QStringLiteral("UPDATE desk_booking SET bill = IF(? = '', CONCAT('BK', LPAD(id, 8, "
+                            "'0')), ?) WHERE id = ?"),
+             {openBill, openBill, id});
+        deskservice::WriteAudit(db, by.name, QStringLiteral("adopt"), name,
+                                QStringLiteral("booking %1 taken over: guest %2, %3 minutes, "
+                                               "recorded %4")
+                                    .arg(id)
+                                    .arg(guest)
+                                    .arg(room.value(5).toInt())
+                                    .arg(Stamp(recorded)));
+        transaction->Commit();
+        return id;
+    });
+    return End(by, bookingId);
+}
+
+bool DeskService::TellPlayerEnded(qint64 bookingId) {
+    const auto [booking, address] = db_.Run([&](DeskDatabases& db) {
+        const Booking booking = RequireBooking(db, bookingId);
+        const QSqlRecord remote = SelectOne(
+            db.auth, QStringLiteral("SELECT ip_address, port FROM remote WHERE idroom = ? LIMIT 1"),
+            {booking.roomId});
+        return std::pair(booking, remote.isEmpty()
+                                      ? QString()
+                                      : QStringLiteral("%1:%2").arg(remote.value(0).toString(),
+                                                                    remote.value(1).toString()));
+    });
+    const bool reached =
+        !address.isEmpty() && TellRoomPlayer(address.toStdString(), u"GI#", playerLimitMs_);
+    RecordProbe(booking.roomId, reached);
+    db_.Run([&](DeskDatabases& db) {
+        if (reached) {
+            // The room player has stopped: no earlier end of the room is missing.
+            Exec(db.transaksi,
+                 QStringLiteral("UPDATE desk_booking SET player_missed_end = 0 "
+                                "WHERE player_missed_end = 1 AND idroom = ?"),
+                 {booking.roomId});
+            return;
+        }
+        TAdoTransaction transaction(db.transaksi);
+        if (Exec(db.transaksi,
+                 QStringLiteral("UPDATE desk_booking SET player_missed_end = 1 "
+                                "WHERE id = ? AND player_missed_end = 0"),
+                 {booking.id}) == 0) {
+            return;  // missed before: said once
+        }
+        deskservice::WriteAudit(
+            db, QStringLiteral("desk"), QStringLiteral("end-unheard"), booking.room,
+            QStringLiteral("booking %1: the room player (%2) was not reached")
+                .arg(booking.id)
+                .arg(address.isEmpty() ? QStringLiteral("no address") : address));
+        transaction.Commit();
+    });
+    return reached;
 }
 
 QJsonObject DeskService::Bill(qint64 bookingId) {
@@ -517,8 +726,8 @@ QJsonObject DeskService::Bill(qint64 bookingId) {
         const Booking booking = RequireBooking(db, bookingId);
         const QSqlRecord head = SelectOne(
             db.transaksi,
-            QStringLiteral("SELECT CAST(hourly_rate * 100 AS SIGNED), started_at, ended_at "
-                           "FROM desk_booking WHERE id = ?"),
+            QStringLiteral("SELECT CAST(hourly_rate * 100 AS SIGNED), started_at, ended_at, "
+                           "player_missed_end FROM desk_booking WHERE id = ?"),
             {bookingId});
         const qint64 rateCents = head.value(0).toLongLong();
         // The booked minutes at the hourly rate, rounded to the cent.
@@ -528,9 +737,10 @@ QJsonObject DeskService::Bill(qint64 bookingId) {
         for (const QSqlRecord& row : Select(
                  db.transaksi,
                  QStringLiteral("SELECT r.co, r.idmenu, COALESCE(m.menu, r.idmenu), r.qty, "
-                                "CAST(COALESCE(m.hargajual, 0) * 100 AS SIGNED) "
+                                "CAST(COALESCE(p.price, m.hargajual, 0) * 100 AS SIGNED) "
                                 "FROM torderroom_rinci r JOIN torder_room h ON h.co = r.co "
                                 "LEFT JOIN menu m ON m.idmenu = r.idmenu "
+                                "LEFT JOIN desk_line_price p ON p.rinci_id = r.id "
                                 "WHERE r.idorder = ? AND h.status <> 4 ORDER BY h.jamorder, r.id"),
                  {booking.bill})) {
             const qint64 qty = row.value(3).toLongLong();
@@ -558,6 +768,10 @@ QJsonObject DeskService::Bill(qint64 bookingId) {
             {QStringLiteral("room_amount"), Money(roomCents)},
             {QStringLiteral("lines"), lines},
             {QStringLiteral("total"), Money(total)},
+            // Whether the end reached the room player; null while it runs.
+            {QStringLiteral("player_reached"), booking.state == QLatin1String("ended")
+                                                   ? QJsonValue(head.value(3).toInt() == 0)
+                                                   : QJsonValue()},
         };
     });
 }
@@ -582,18 +796,28 @@ void DeskService::SetRate(const StaffAccount& by, qint64 roomId, qint64 rateCent
 
 int DeskService::RepairAll() {
     const auto step = [this](const QString& name) { Step(name); };
-    return db_.Run([&](DeskDatabases& db) {
-        int repaired = 0;
+    QList<qint64> ended;
+    const int repaired = db_.Run([&](DeskDatabases& db) {
+        int count = 0;
         for (const QSqlRecord& row :
              Select(db.transaksi,
                     QStringLiteral("SELECT %1 FROM desk_booking "
                                    "WHERE state IN ('checking_in', 'ending') ORDER BY id")
                         .arg(kBookingColumns))) {
-            RepairBooking(db, BookingFrom(row), step);
-            ++repaired;
+            const Booking booking = BookingFrom(row);
+            RepairBooking(db, booking, step);
+            if (booking.state == QLatin1String("ending")) {
+                ended.append(booking.id);
+            }
+            ++count;
         }
-        return repaired;
+        return count;
     });
+    // An end finished here has not told its room player yet.
+    for (const qint64 id : ended) {
+        TellPlayerEnded(id);
+    }
+    return repaired;
 }
 
 QList<QPair<qint64, QString>> DeskService::PlayerAddresses() {

@@ -6,7 +6,7 @@
 #include "link/timclient.h"
 #include "link/tmessagedata.h"
 
-bool ProbeRoomPlayer(const std::string& address, uint32_t limitMs) {
+bool TellRoomPlayer(const std::string& address, const std::u16string& command, uint32_t limitMs) {
     TIMCClient client;
     client.SetExecuteTimeout(limitMs);
     client.SetReplyLimit(limitMs);
@@ -16,7 +16,7 @@ bool ProbeRoomPlayer(const std::string& address, uint32_t limitMs) {
         client.ConnectClient(limitMs);
         if (client.IsConnected()) {
             TMessageData request;
-            request.SetID(u"38#");
+            request.SetID(command);
             request.Data().WriteUTF8String(u"Command", "Synchronous");
             const auto reply = client.ExecuteConnectedRequest(request);
             // An empty answer is what the console takes for a lost link.
@@ -63,6 +63,14 @@ void RoomProbe::ProbeAll() {
                 return;
             }
         }
-        service_.RecordProbe(room, ProbeRoomPlayer(address.toStdString(), limitMs_));
+        const bool answers = ProbeRoomPlayer(address.toStdString(), limitMs_);
+        service_.RecordProbe(room, answers);
+        if (answers) {
+            try {
+                service_.RetryMissedEnd(room);
+            } catch (const std::exception&) {
+                // the database is away: the next round tries again
+            }
+        }
     }
 }

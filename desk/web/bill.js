@@ -15,6 +15,7 @@ async function show() {
     el("h2", {}, bill.room, " · ", bill.bill),
     el("div", {}, t("guest"), ": ", bill.guest),
     el("div", { class: "muted" }, bill.started_at, " – ", bill.ended_at || ""),
+    bill.player_reached === false ? el("p", { class: "error missed-end noprint", role: "alert" }, t("player_missed_end")) : null,
     el("table", {}, el("tr", {}, el("th", {}, t("item")), el("th", { class: "num" }, t("qty")),
       el("th", { class: "num" }, t("amount"))), ...rows));
   document.body.dataset.version = bill.bill + ":" + bill.total;

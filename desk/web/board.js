@@ -14,10 +14,17 @@ function roomCard(room) {
   if (b) {
     card.append(
       el("div", {}, t("guest"), ": ", el("b", { class: "guest" }, b.guest)),
-      el("div", { class: "code", dataset: { code: b.code } }, b.code),
-      el("div", {}, t("used"), " ", clock(b.seconds_used), " · ", t("left"), " ", clock(b.seconds_left)));
-  } else if (room.guest) {
-    card.append(el("div", {}, t("guest"), ": ", room.guest));
+      el("div", { class: "code", dataset: { code: b.code } }, b.code));
+    if (b.foreign) {
+      // Started by other software: what its booking record says.
+      card.append(el("div", { class: "muted foreign" }, t("started_elsewhere"), ": ", t("recorded"), " ",
+        b.recorded_at, " · ", b.minutes, " ", t("minutes")));
+    } else {
+      card.append(el("div", {}, t("used"), " ", clock(b.seconds_used), " · ", t("left"), " ", clock(b.seconds_left)));
+    }
+  }
+  if (room.player_missed_end) {
+    card.append(el("div", { class: "error missed-end", role: "alert" }, t("player_missed_end")));
   }
   if (room.open_orders || room.open_calls) {
     card.append(el("div", {}, t("open_orders"), ": ", room.open_orders, " · ", t("open_calls"), ": ", room.open_calls));
@@ -26,7 +33,9 @@ function roomCard(room) {
   if (room.state === "free") {
     actions.append(el("button", { class: "primary checkin", onclick: () => openCheckIn(room) }, t("check_in")));
   }
-  if (b && room.state !== "checking_in" && room.state !== "ending") {
+  if (b && b.foreign) {
+    actions.append(el("button", { class: "danger end", onclick: () => endBooking(room) }, t("end")));
+  } else if (b && room.state !== "checking_in" && room.state !== "ending") {
     actions.append(
       el("button", { class: "extend", onclick: () => openExtend(room) }, t("extend")),
       el("button", { class: "danger end", onclick: () => endBooking(room) }, t("end")),
@@ -54,7 +63,8 @@ function openExtend(room) {
 async function endBooking(room) {
   if (!confirm(room.name + ": " + t("confirm_end"))) return;
   try {
-    const bill = await api("POST", "/api/bookings/" + room.booking.id + "/end");
+    const bill = await api("POST", room.booking.foreign ? "/api/rooms/" + room.id + "/end"
+      : "/api/bookings/" + room.booking.id + "/end");
     location.href = "/bill.html?booking=" + bill.booking;
   } catch (e) {
     errorBox().textContent = errorText(e);

@@ -41,6 +41,7 @@ void DeskFixture::PutDemoBack() {
         "DELETE FROM desk_room_rate;\n"
         "DELETE FROM desk_station;\n"
         "DELETE FROM torder_room;\n"
+        "DELETE FROM desk_line_price;\n"
         "DELETE FROM panggilan;\n"
         "UPDATE kamar SET orderid = 'BILL-0002', jual = 0, statuschekin = 0 WHERE idkamar = 2;\n"
         "DELETE FROM kamar WHERE idkamar > 2;\n"

@@ -147,6 +147,26 @@ class DeskPagesTest(unittest.TestCase):
         self.browser.find_element(By.ID, "password").send_keys(password)
         self.browser.find_element(By.CSS_SELECTOR, "#login button").click()
 
+    def new_admin_on_the_board(self, name):
+        """A browser of its own, logged in as a new admin who chose a password:
+        the browser and its wait and shown helpers."""
+        browser = self.start_browser("en-US")
+        self.addCleanup(browser.quit)
+        wait = lambda condition: WebDriverWait(browser, 10).until(condition)
+        shown = lambda css: wait(EC.visibility_of_element_located((By.CSS_SELECTOR, css)))
+        password = subprocess.run([DESK, "--settings", self.settings, "create-admin", name],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+        browser.get(self.base + "/index.html")
+        shown("#name").send_keys(name)
+        browser.find_element(By.ID, "password").send_keys(password)
+        browser.find_element(By.CSS_SELECTOR, "#login button").click()
+        shown("#change")
+        browser.find_element(By.ID, "old").send_keys(password)
+        browser.find_element(By.ID, "new").send_keys(f"the {name}'s own password")
+        browser.find_element(By.CSS_SELECTOR, "#change button").click()
+        wait(EC.url_contains("/board.html"))
+        return browser, wait, shown
+
     def live(self):
         """Waits until the page shows a version of the live data."""
         self.wait(lambda b: b.find_element(By.TAG_NAME, "body").get_attribute("data-version"))
@@ -232,22 +252,8 @@ class DeskPagesTest(unittest.TestCase):
 
 
     def test_the_admin_makes_an_account_takes_an_item_off_the_menu_and_reads_the_audit(self):
-        browser = self.start_browser("en-US")
-        self.addCleanup(browser.quit)
         self.addCleanup(sql, TRANSAKSI, "UPDATE menu SET aktif = 1 WHERE idmenu = 'MK001';")
-        wait = lambda condition: WebDriverWait(browser, 10).until(condition)
-        shown = lambda css: wait(EC.visibility_of_element_located((By.CSS_SELECTOR, css)))
-        password = subprocess.run([DESK, "--settings", self.settings, "create-admin", "owner"],
-                                  capture_output=True, text=True, check=True).stdout.strip()
-        browser.get(self.base + "/index.html")
-        shown("#name").send_keys("owner")
-        browser.find_element(By.ID, "password").send_keys(password)
-        browser.find_element(By.CSS_SELECTOR, "#login button").click()
-        shown("#change")
-        browser.find_element(By.ID, "old").send_keys(password)
-        browser.find_element(By.ID, "new").send_keys("the owner's own password")
-        browser.find_element(By.CSS_SELECTOR, "#change button").click()
-        wait(EC.url_contains("/board.html"))
+        browser, wait, shown = self.new_admin_on_the_board("owner")
 
         browser.get(self.base + "/admin.html")
         wait(lambda b: b.find_element(By.TAG_NAME, "body").get_attribute("data-version"))
@@ -286,6 +292,35 @@ class DeskPagesTest(unittest.TestCase):
         browser.find_element(By.CSS_SELECTOR, "#login button").click()
         WebDriverWait(browser, 10).until(
             EC.text_to_be_present_in_element((By.ID, "login-error"), "Nama atau kata sandi salah."))
+
+    def test_the_room_started_elsewhere_is_ended_from_the_board_and_a_silent_player_shown(self):
+        # ROOM 02 as other software checks a guest in; its room player is away.
+        sql(SONGS, """UPDATE room SET status = 1, players = 1, user = 'WALK IN',
+                          jam = '2026-01-02 20:00:00', durasi = 60 WHERE idroom = 2;""")
+        sql(TRANSAKSI, "UPDATE kamar SET jual = 1, statuschekin = 1 WHERE idkamar = 2;")
+        sql("authentification", f"UPDATE remote SET port = {free_port()} WHERE idroom = 2;")
+        self.addCleanup(put_demo_back)
+        browser, wait, shown = self.new_admin_on_the_board("manager")
+
+        # What the booking record says, and an end like any other booking's.
+        wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, '.room[data-room="2"] .foreign'),
+                                              "Started outside this desk"))
+        self.assertIn("60", browser.find_element(By.CSS_SELECTOR, '.room[data-room="2"] .foreign').text)
+        self.assertEqual(browser.find_element(By.CSS_SELECTOR, '.room[data-room="2"] .guest').text, "WALK IN")
+        shown('.room[data-room="2"] button.end').click()
+        wait(EC.alert_is_present()).accept()
+        wait(EC.url_contains("/bill.html"))
+        wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, ".missed-end"),
+                                              "The room player did not hear the end"))
+        self.assertIn("WALK IN", browser.find_element(By.ID, "receipt").text)
+        self.assertEqual(sql(SONGS, "CALL CekRoom_id(2);")[0][:2], ["0", "0"])
+        self.assertEqual(sql("authentification", "CALL remote_room('2222');"), [])
+
+        # The board keeps the warning on the free room.
+        browser.get(self.base + "/board.html")
+        shown('.room[data-room="2"] button.checkin')
+        self.assertIn("stop the music in the room",
+                      shown('.room[data-room="2"] .missed-end').text)
 
 
 if __name__ == "__main__":
