@@ -203,6 +203,9 @@ public:
     // rows, the second appends up to 700 more once typing pauses.
     static constexpr int kFirstStageCount = 15;
     static constexpr int kSecondStageCount = 700;
+    // The longest search text: as long as the longest title or artist the
+    // catalogue holds, so that its pattern always fits the search's arguments.
+    static constexpr int kSearchLength = 150;
     // One search stage: MYlimit 0 runs the first, any other value the second;
     // TiSing 1 searches titles, anything else artists.
     void CariProcedur(int MYlimit, int TiSing, int siGol, int siKat, int siMod,
@@ -294,6 +297,8 @@ private:
     void RegisterSearchKeyCommands();
     // A character typed in the skin: into the search text, mirrored to the room player.
     void TypeSearchKey(const QString& character);
+    // Whether the search text holds as much as the search takes.
+    bool SearchTextFull() const;
     void ChooseListMode(int mode);
     void WireRequestForm();
     // The request form's fields the guest can type into in the current mode.
