@@ -83,6 +83,14 @@ void Tfmodule::DataModuleCreate() {
     monitor = ini.ReadInteger(player, QStringLiteral("MonitorPerintah"), 0);
     intervalpromo = ini.ReadInteger(player, QStringLiteral("IntervalPromo"), 0);
     SSLCALagu = ini.ReadString(player, QStringLiteral("SSLCA"), QString()).trimmed();
+    RoomName = ini.ReadString(player, QStringLiteral("Room"), QString()).trimmed();
+    ExitCode = ini.ReadString(player, QStringLiteral("ExitCode"), QString()).trimmed();
+    LogDays = ini.ReadInteger(player, QStringLiteral("LogDays"), kDefaultLogDays);
+    if (LogDays < 1) {
+        qWarning("lyrabox: setting.ini [%s] LogDays=%d keeps no log; the run logs are kept %d days",
+                 qPrintable(player), LogDays, kDefaultLogDays);
+        LogDays = kDefaultLogDays;
+    }
     const QString transaksi = QStringLiteral("Transaksi");
     ServerTransaksi = ini.ReadString(transaksi, QStringLiteral("ServerTransaksi"), defaultHost);
     DatabaseTransaksi = ini.ReadString(transaksi, QStringLiteral("DatabaseTransaksi"), QString());

@@ -59,6 +59,17 @@ public:
     // connections as before.
     QString SSLCALagu;
     QString SSLCATransaksi;
+    // "Room" of [PlayerKaraoke]: the name of the one room this tablet serves,
+    // as its booking record names it. A check-in code of another room is then
+    // refused. Empty: every room's code checks in.
+    QString RoomName;
+    // "ExitCode" of [PlayerKaraoke]: the text that closes the console when
+    // typed on the standby screen. Empty: the keypad never closes it.
+    QString ExitCode;
+    // "LogDays" of [PlayerKaraoke]: how many days the run logs in "log" are
+    // kept; older ones are removed when the console starts.
+    static constexpr qint32 kDefaultLogDays = 30;
+    qint32 LogDays = kDefaultLogDays;
 
 private:
     static void Connect(TAdoConnection& connection, const QString& connectionString);

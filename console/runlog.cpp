@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 
 bool RunLog::Open(const QString& fileName, const QString& head) {
@@ -47,4 +48,24 @@ void RunLog::Write(const QString& text) {
 
 void RunLog::Close() {
     file_.close();
+}
+
+QStringList RemoveRunLogsOlderThan(const QString& folder, int days, const QDateTime& now) {
+    static const QRegularExpression kRunLogName(QStringLiteral("^Log [0-9]+\\.txt$"));
+    const QDateTime oldest = now.addDays(-days);
+    QStringList removed;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("Log *.txt")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        if (!kRunLogName.match(file.fileName()).hasMatch() || file.lastModified() >= oldest) {
+            continue;
+        }
+        if (QFile::remove(file.filePath())) {
+            removed << file.fileName();
+        } else {
+            std::fprintf(stderr, "lyrabox: the old log %s cannot be removed\n",
+                         qPrintable(file.filePath()));
+        }
+    }
+    return removed;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // The file that keeps one run's log as it is written. Each line goes to the
 // kernel before Append returns, so a run that ends without its destructor (a
@@ -25,3 +27,8 @@ private:
     QFile file_;
     QString error_;
 };
+
+// Removes the run logs ("Log <number>.txt") in folder that were last written
+// more than days days before now; any other file stays. Returns the names of
+// the files removed; a file that cannot be removed is named in the journal.
+QStringList RemoveRunLogsOlderThan(const QString& folder, int days, const QDateTime& now);

@@ -77,6 +77,13 @@ void Tfplayer::FormCreate() {
     PnlVerify->hide();
     Panel_Request->hide();
     kondisi = QStringLiteral("0");
+    // The logs name guests and rooms: they are kept only the venue's days.
+    const QStringList removed =
+        RemoveRunLogsOlderThan(LogFolder(), module_.LogDays, QDateTime::currentDateTime());
+    if (!removed.isEmpty()) {
+        qInfo("lyrabox: %lld logs older than %d days removed from %s",
+              static_cast<long long>(removed.size()), module_.LogDays, qPrintable(LogFolder()));
+    }
     WriteLog(QStringLiteral("Form Create"));
     Guarded(QStringLiteral("Form Create "), [this] {
         if (!Image1->load(module_.PullPath + QStringLiteral("tools/gambar/loading.gif"))) {
@@ -126,7 +133,8 @@ void Tfplayer::SayGoodbye() {
     closing_ = true;
     // A dialog left open would outlive the window it acts on.
     delete errorDialog_.data();
-    for (QTimer* timer : {TimerPreparation, TmrHandle, Tmrbattery, Timer1, tmrsearching}) {
+    for (QTimer* timer :
+         {TimerPreparation, TmrHandle, Tmrbattery, Timer1, tmrsearching, TmrCheckInPause}) {
         timer->stop();
     }
     Kirim(QStringLiteral("GI#"));

@@ -210,6 +210,9 @@ public:
     // rows, the second appends up to 700 more once typing pauses.
     static constexpr int kFirstStageCount = 15;
     static constexpr int kSecondStageCount = 700;
+    // The longest search text: as long as the longest title or artist the
+    // catalogue holds, so that its pattern always fits the search's arguments.
+    static constexpr int kSearchLength = 150;
     // One search stage: MYlimit 0 runs the first, any other value the second;
     // TiSing 1 searches titles, anything else artists.
     void CariProcedur(int MYlimit, int TiSing, int siGol, int siKat, int siMod,
@@ -301,6 +304,8 @@ private:
     void RegisterSearchKeyCommands();
     // A character typed in the skin: into the search text, mirrored to the room player.
     void TypeSearchKey(const QString& character);
+    // Whether the search text holds as much as the search takes.
+    bool SearchTextFull() const;
     void ChooseListMode(int mode);
     void WireRequestForm();
     // The request form's fields the guest can type into in the current mode.
@@ -338,11 +343,28 @@ public:
     };
     // Reads the booking record into the status fields and returns it.
     BookingRecord ReadBookingRecord();
+    // The booking record of room idroom, read without touching the fields.
+    BookingRecord BookingRecordOf(int idroom);
     // The clock's text for a distance: hours (two digits or more), minutes and
     // seconds, as "hh:mm:ss".
     static QString ClockText(qint64 milliseconds);
-    // The text that closes the console when typed on the standby screen.
-    static QString ExitCode() { return QStringLiteral("583716"); }
+    // A tablet bound to its room ([PlayerKaraoke] Room=) refuses the code of
+    // another room with this message.
+    static QString OtherRoomMessage(const QString& room) {
+        return QStringLiteral("KODE INI BUKAN UNTUK ") + room;
+    }
+    // On the standby screen while wrong codes have paused the check-in.
+    static QString CheckInPausedNotice(qint64 seconds) {
+        return QStringLiteral("Kode Salah, Coba Lagi Dalam %1 Detik").arg(seconds);
+    }
+    // The wrong code in a row that first pauses the check-in, for
+    // kFirstPauseSeconds; each further one pauses it twice as long as the
+    // pause before, up to kLongestPauseSeconds. A right code starts afresh.
+    static constexpr int kWrongCodesBeforePause = 3;
+    static constexpr int kFirstPauseSeconds = 30;
+    static constexpr int kLongestPauseSeconds = 600;
+    // The longest code the room look-up takes: the check-in field holds no more.
+    static constexpr int kCheckInCodeLength = 20;
 
 public slots:
     void Sys_idroomChange();
@@ -352,6 +374,9 @@ public slots:
     void TimerPreparationTimer();
     void AdvSmoothTouchKeyBoard1BeforeKeyClick();
     void AdvSmoothButton5Click();
+    // Counts down the check-in's pause on the standby screen and hides the
+    // notice when it is over.
+    void TmrCheckInPauseTimer();
     void TmrbatteryTimer();
 
 private:
@@ -373,6 +398,16 @@ private:
     void Logout();
     void CallForService(int kind);
     void LoadStandbyArtwork();
+    // The check-in's guard against guessed codes: wrong codes in a row and the
+    // time until which START is refused.
+    bool CheckInPaused();
+    void CountWrongCode(const QString& code);
+    void ShowCheckInPause();
+    // Whether the room of this look-up may check in on this tablet; says why
+    // not in a message box.
+    bool RoomServedHere(const RoomLookup& room);
+    int wrongCodes_ = 0;
+    QDateTime checkInPausedUntil_;
     // True while a clock tick runs, message box included.
     bool clockTickRunning_ = false;
     // The clock's re-read of the booking record, and its retries while the
@@ -573,6 +608,7 @@ public:
     QTimer* Tmrbattery;
     QTimer* Timer1;
     QTimer* tmrsearching;
+    QTimer* TmrCheckInPause;
 
     // ---- Database command objects -------------------------------------------------------
     TAdoCommand SpCall;

@@ -45,6 +45,10 @@ void Tfplayer::WireBooking() {
     connect(AdvSmoothTouchKeyBoard1, &TouchKeyboard::beforeKeyClick, this,
             &Tfplayer::AdvSmoothTouchKeyBoard1BeforeKeyClick);
     connect(AdvSmoothButton5, &SmoothButton::clicked, this, &Tfplayer::AdvSmoothButton5Click);
+    connect(TmrCheckInPause, &QTimer::timeout, this, &Tfplayer::TmrCheckInPauseTimer);
+    // The room look-up takes no longer code: a longer one would fail there
+    // and read as a check-in that failed.
+    edtscan->setMaxLength(kCheckInCodeLength);
     LoadStandbyArtwork();
 }
 
@@ -77,11 +81,11 @@ void Tfplayer::TakeRoom(const RoomLookup& room) {
     SYS_IP->setText(room.ip_address);
 }
 
-Tfplayer::BookingRecord Tfplayer::ReadBookingRecord() {
+Tfplayer::BookingRecord Tfplayer::BookingRecordOf(int idroom) {
     module_.Connected();
     SpCall.Close();
     // The booking record's call is written without the closing semicolon.
-    SpCall.SetText(QStringLiteral("CekRoom_id(%1)").arg(Sys_idroom->value()));
+    SpCall.SetText(QStringLiteral("CekRoom_id(%1)").arg(idroom));
     SpCall.Open();
     BookingRecord record;
     if (!SpCall.Eof()) {
@@ -92,6 +96,11 @@ Tfplayer::BookingRecord Tfplayer::ReadBookingRecord() {
         record.namaroom = SpCall.FieldByName(QStringLiteral("namaroom")).AsString();
         record.user = SpCall.FieldByName(QStringLiteral("user")).AsString();
     }
+    return record;
+}
+
+Tfplayer::BookingRecord Tfplayer::ReadBookingRecord() {
+    const BookingRecord record = BookingRecordOf(Sys_idroom->value());
     // A flag outside 0 and 1 selects no item and so counts as NOT ACTIVE.
     Sys_Status->setCurrentIndex(record.status);
     Sys_Players->setCurrentIndex(record.players);
@@ -110,7 +119,13 @@ QString Tfplayer::ClockText(qint64 milliseconds) {
 }
 
 void Tfplayer::ShowStandby() {
+    // Only while a booking runs does the status rule need the code it was
+    // checked in with; once the booking is over, START must not enter again.
+    const bool bookingWasOn = pnlStanby->isHidden();
     pnlStanby->show();
+    if (bookingWasOn) {
+        edtscan->clear();
+    }
     // The standby screen means the guest's booking is over.
     ForgetPreviousGuest();
 }
@@ -280,6 +295,8 @@ void Tfplayer::Logout() {
     Sys_Status->setCurrentIndex(0);
     FrezeON();
     TmrHandle->stop();
+    // The next guest types a code of their own.
+    edtscan->clear();
     // "GI#" has emptied the room player's copy of the search text already.
     edtcari->setText(QString());
     ForgetPreviousGuest();

@@ -433,4 +433,5 @@ void Tfplayer::CreateTimers() {
     Tmrbattery = make("Tmrbattery", 1000);
     Timer1 = make("Timer1", 1000);
     tmrsearching = make("tmrsearching", 50);
+    TmrCheckInPause = make("TmrCheckInPause", 1000);
 }

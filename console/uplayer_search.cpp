@@ -131,7 +131,16 @@ void Tfplayer::cbtitsingChange() {
     RestartSearch();
 }
 
+bool Tfplayer::SearchTextFull() const {
+    return edtcari->text().size() >= edtcari->maxLength();
+}
+
 void Tfplayer::TypeSearchKey(const QString& character) {
+    // A key past the longest search text is dropped, and the room player's
+    // copy of the text does not hear it either.
+    if (SearchTextFull()) {
+        return;
+    }
     edtcari->setText(edtcari->text() + character);
     Kirim(QStringLiteral("0#") + character);
 }
@@ -152,6 +161,9 @@ void Tfplayer::RegisterSearchKeyCommands() {
         AddCommand(character, [this, character] { TypeSearchKey(character); });
     }
     AddCommand(QStringLiteral("space"), [this] {
+        if (SearchTextFull()) {
+            return;
+        }
         edtcari->setText(edtcari->text() + QLatin1Char(' '));
         Kirim(QStringLiteral("0#SP"));
     });

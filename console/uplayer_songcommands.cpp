@@ -6,6 +6,7 @@ void Tfplayer::WireSongs() {
     // The text field raises its change on code changes too, as the search
     // restart relies on; the drop-down lists only on the guest's choice.
     connect(edtcari, &QLineEdit::textChanged, this, &Tfplayer::edtcariChange);
+    edtcari->setMaxLength(kSearchLength);
     connect(cbMode, &QComboBox::activated, this, &Tfplayer::cbModeChange);
     connect(cbtitsing, &QComboBox::activated, this, &Tfplayer::cbtitsingChange);
     connect(tmrsearching, &QTimer::timeout, this, &Tfplayer::tmrsearchingTimer);

@@ -13,6 +13,7 @@
 #       tools/gambar -> ../../../../usr/share/lyrabox/gambar
 #       log/                             written by the kiosk account
 #   /lib/systemd/system/lyrabox-kiosk.service, /usr/lib/lyrabox/kiosk-session
+#   /usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf   no VT switch, no zap
 #
 # The links are relative so that the package unpacked anywhere (dpkg-deb -x)
 # is a program folder that runs as it is.
@@ -42,7 +43,11 @@ install(DIRECTORY ${LYRABOX_PACKAGE_STAGE}/program/log DESTINATION ${LYRABOX_PRO
 
 install(FILES ${LYRABOX_PACKAGING_DIR}/lyrabox-kiosk.service DESTINATION lib/systemd/system)
 install(PROGRAMS ${LYRABOX_PACKAGING_DIR}/kiosk-session DESTINATION usr/lib/lyrabox)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/skin.md
+# Read by the kiosk's X server from the system's configuration snippets.
+install(FILES ${LYRABOX_PACKAGING_DIR}/70-lyrabox-kiosk.conf
+        DESTINATION usr/share/X11/xorg.conf.d)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/SECURITY.md
+              ${PROJECT_SOURCE_DIR}/docs/skin.md
         DESTINATION usr/share/doc/lyrabox)
 
 file(WRITE ${LYRABOX_PACKAGE_STAGE}/conffiles "/etc/lyrabox/setting.ini\n")

@@ -27,6 +27,9 @@ TEST(TfmoduleTest, ReadsEverySettingAndBuildsTheThreeConnectionStrings) {
                      "VolAwal=$20\n"
                      "MonitorPerintah=1\n"
                      "IntervalPromo=0x10\n"
+                     "Room= ROOM 07 \n"
+                     "ExitCode=90817263\n"
+                     "LogDays=14\n"
                      "[Transaksi]\n"
                      "ServerTransaksi=10.20.0.9\n"
                      "DatabaseTransaksi=pos\n");
@@ -39,6 +42,9 @@ TEST(TfmoduleTest, ReadsEverySettingAndBuildsTheThreeConnectionStrings) {
     EXPECT_EQ(module.iVolAwal, 32);
     EXPECT_EQ(module.monitor, 1);
     EXPECT_EQ(module.intervalpromo, 16);
+    EXPECT_EQ(module.RoomName, "ROOM 07");
+    EXPECT_EQ(module.ExitCode, "90817263");
+    EXPECT_EQ(module.LogDays, 14);
     EXPECT_EQ(module.ServerTransaksi, "10.20.0.9");
     EXPECT_EQ(module.DatabaseTransaksi, "pos");
 
@@ -124,6 +130,10 @@ TEST(TfmoduleTest, WithoutSettingsFileEveryKeyTakesItsDefault) {
     EXPECT_EQ(module.monitor, 0);
     EXPECT_EQ(module.iVolMas, 0);
     EXPECT_TRUE(module.SongsConnectionString().contains(";Database=;"));
+    // Any room's code checks in, nothing typed closes the console, logs stay 30 days.
+    EXPECT_TRUE(module.RoomName.isEmpty());
+    EXPECT_TRUE(module.ExitCode.isEmpty());
+    EXPECT_EQ(module.LogDays, 30);
 }
 
 TEST(TfmoduleTest, NonNumericIntegersReadAsZero) {

@@ -141,6 +141,14 @@ TEST_F(BetweenGuestsTest, EveryEndOfABookingForgetsTheGuest) {
 
         EXPECT_TRUE(standbyShown());
         expectNothingLeft();
+        // The guest's code goes with the booking: START alone does not enter
+        // the room again, even while the room is still booked.
+        EXPECT_EQ(c.edtscan->text(), QString());
+        updateRoom(guest.id, "status = 1, players = 1");
+        clearRecords();
+        c.AdvSmoothButton5->click();
+        EXPECT_TRUE(standbyShown());
+        EXPECT_EQ(sent(), QStringList());
     }
 }
 

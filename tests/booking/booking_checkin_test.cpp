@@ -4,9 +4,7 @@
 
 #include <functional>
 
-#include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
 
 #include "app/uloading.h"
 #include "booking_fixture.h"
@@ -46,16 +44,6 @@ protected:
             .join(QLatin1Char('|'));
     }
 
-    // Whether START with this code asks the application to end: the test's
-    // own event loop ends at once, or only on the fallback queued after it.
-    bool startQuitsTheApplication(const QString& code) {
-        QTimer::singleShot(0, [&] {
-            checkIn(code);
-            QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
-        });
-        return QCoreApplication::exec() == 0;
-    }
-
     const Room guest{.id = 701,
                      .code = QStringLiteral("7011"),
                      .name = QStringLiteral("BOOKING 701"),
@@ -65,11 +53,24 @@ protected:
 
 TEST_F(CheckInTest, UnknownCodeChangesNothing) {
     addRoom(guest);
+    // A right code between two wrong ones keeps the check-in from pausing:
+    // this room's code, whose room is not booked, changes nothing after the
+    // first time.
+    Room idle = guest;
+    idle.id = 709;
+    idle.code = QStringLiteral("7099");
+    idle.name = QStringLiteral("BOOKING 709");
+    idle.status = 0;
+    idle.players = 0;
+    addRoom(idle);
+    checkIn(idle.code);
     const QString before = consoleState();
-    // Codes compare exactly: no trimming, no prefix; the exit code with more
-    // after it is an ordinary code.
+    // Codes compare exactly: no trimming, no prefix; the demo's exit code with
+    // more after it is an ordinary code.
     for (const QString code : {"", "9999", "7011 ", " 7011", "701", "5837160"}) {
         SCOPED_TRACE(code.toStdString());
+        checkIn(idle.code);
+        clearRecords();
         checkIn(code);
         EXPECT_EQ(consoleState(), before);
         EXPECT_EQ(sent(), QStringList());
@@ -205,14 +206,17 @@ TEST_F(CheckInTest, FlagsSetFromCodeRaiseNothingAndHandEditsRaiseTheirRules) {
     EXPECT_EQ(sent(), QStringList());
 
     // The technician picks NOT ACTIVE for the players in the diagnostic strip:
-    // the players rule shows the standby screen and resets the status.
+    // the players rule shows the standby screen and resets the status. The
+    // booking is over, and its code goes with it.
     c.pnlStanby->hide();
     QTest::keyClick(c.Sys_Players, Qt::Key_Up);
     EXPECT_TRUE(standbyShown());
     EXPECT_EQ(c.Sys_Status->currentIndex(), 0);
+    EXPECT_EQ(c.edtscan->text(), QString());
 
-    // Picking ACTIVE for the status runs the status rule: look-up, refresh
-    // with the booking record, booking start.
+    // Picking ACTIVE for the status runs the status rule with the code typed
+    // again: look-up, refresh with the booking record, booking start.
+    c.edtscan->setText(guest.code);
     QTest::keyClick(c.Sys_Status, Qt::Key_Down);
     EXPECT_EQ(c.Sys_idroom->value(), 701);
     EXPECT_EQ(sent(), (QStringList{"GO#", "26#127.0.0.1"}));
@@ -302,17 +306,14 @@ TEST_F(CheckInTest, ACheckInThatFailedSaysSoOnTheStandbyScreen) {
     }
 }
 
-TEST_F(CheckInTest, ExitCodeEndsTheApplicationAndNothingElse) {
+// The venue sets the exit code; a console without one never closes from the
+// keypad, whatever is typed.
+TEST_F(CheckInTest, WithoutAnExitCodeTheKeypadNeverCloses) {
     addRoom(guest);
-    EXPECT_FALSE(startQuitsTheApplication("5837160"));
-    EXPECT_FALSE(startQuitsTheApplication("583716 "));
-    EXPECT_FALSE(startQuitsTheApplication(" 583716"));
-    const QString before = consoleState();
-
-    EXPECT_TRUE(startQuitsTheApplication("583716"));
-    EXPECT_EQ(consoleState(), before);
-    EXPECT_EQ(sent(), QStringList());
-    EXPECT_EQ(logEntries(), QStringList());
+    for (const QString code : {"583716", "", "0"}) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_FALSE(startQuitsTheApplication(code));
+    }
 }
 
 TEST_F(CheckInTest, KeypadTypesIntoTheCheckInField) {
@@ -328,6 +329,25 @@ TEST_F(CheckInTest, KeypadTypesIntoTheCheckInField) {
     EXPECT_EQ(c.edtscan->text(), "7011");
     EXPECT_EQ(c.Sys_Room->text(), before);
     c.hide();
+}
+
+// The field holds as much as the room look-up takes: keys typed past it are
+// dropped, and the code typed whole checks in instead of failing there.
+TEST_F(CheckInTest, TheCheckInFieldHoldsTheLongestCode) {
+    Room longest = guest;
+    longest.code = QStringLiteral("12345678901234567890");
+    addRoom(longest);
+    Tfplayer& c = console();
+    c.edtscan->clear();
+
+    QTest::keyClicks(c.edtscan, longest.code + QStringLiteral("12345"));
+    EXPECT_EQ(c.edtscan->text(), longest.code);
+    c.AdvSmoothButton5->click();
+
+    EXPECT_TRUE(console().LblStandbyNotice->isHidden())
+        << console().LblStandbyNotice->text().toStdString();
+    EXPECT_EQ(sent(), (QStringList{"GO#", "26#127.0.0.1"}));
+    EXPECT_EQ(c.Sys_idroom->value(), longest.id);
 }
 
 }  // namespace

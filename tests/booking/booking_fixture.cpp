@@ -1,6 +1,8 @@
 #include "booking_fixture.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "app/sqltext.h"
 #include "app/umodule.h"
@@ -71,6 +73,14 @@ void BookingFixture::startUp() {
 void BookingFixture::checkIn(const QString& code) {
     console().edtscan->setText(code);
     console().AdvSmoothButton5->click();
+}
+
+bool BookingFixture::startQuitsTheApplication(const QString& code) {
+    QTimer::singleShot(0, [&] {
+        checkIn(code);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+    });
+    return QCoreApplication::exec() == 0;
 }
 
 void BookingFixture::bookingRuns(const Room& room) {

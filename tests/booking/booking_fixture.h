@@ -40,6 +40,9 @@ protected:
     void startUp();
     // Types code into the check-in field and taps START.
     void checkIn(const QString& code);
+    // Whether START with this code asks the application to end: the test's
+    // own event loop ends at once, or only on the fallback queued after it.
+    bool startQuitsTheApplication(const QString& code);
     // The room's booking runs (active, room player on), its guest has checked
     // in and the console is released.
     void bookingRuns(const Room& room);

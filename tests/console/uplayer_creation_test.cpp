@@ -168,4 +168,58 @@ TEST(ConsoleLogTest, DestructionSavesTheLogWithoutOverwritingOrAsking) {
     EXPECT_EQ(third.readAll(), "third");
 }
 
+// The run logs name guests and rooms: a console that starts removes those
+// older than the venue's days (30 unless set), and nothing else of the folder.
+TEST(ConsoleLogTest, StartRemovesRunLogsOlderThanTheVenuesDays) {
+    const struct {
+        const char* setting;  // [PlayerKaraoke] lines
+        QStringList kept;
+    } cases[] = {
+        {"", {"Log 2.txt", "Log 5.txt", "notes.txt"}},
+        {"LogDays=10\n", {"Log 5.txt", "notes.txt"}},
+        {"LogDays=0\n", {"Log 2.txt", "Log 5.txt", "notes.txt"}},  // reads as 30
+        {"LogDays=365\n", {"Log 1.txt", "Log 2.txt", "Log 3.txt", "Log 5.txt", "notes.txt"}},
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        int daysOld;
+    } files[] = {{"Log 1.txt", 40},
+                 {"Log 2.txt", 20},
+                 {"Log 3.txt", 31},
+                 {"Log 5.txt", 0},
+                 {"notes.txt", 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ProgramFolder folder;
+        folder.copyTools();
+        folder.writeFile("setting.ini", QByteArray("[PlayerKaraoke]\n") + c.setting);
+        for (const auto& f : files) {
+            folder.writeFile(QStringLiteral("log/") + f.name, "old");
+            QFile file(folder.path() + "/log/" + f.name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                file.setFileTime(now.addDays(-f.daysOld), QFileDevice::FileModificationTime));
+        }
+        FakePlatform platform;
+        Tfmodule module;
+        Tfplayer player(module, platform);
+
+        QStringList old;
+        int runLogs = 0;
+        for (const QFileInfo& file : QDir(folder.path() + "/log").entryInfoList(QDir::Files)) {
+            QFile log(file.filePath());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            if (log.readAll() == "old") {
+                old << file.fileName();
+            } else {
+                ++runLogs;
+            }
+        }
+        old.sort();
+        EXPECT_EQ(old, c.kept);
+        EXPECT_EQ(runLogs, 1) << "this run's own log";
+    }
+}
+
 }  // namespace

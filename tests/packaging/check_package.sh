@@ -99,7 +99,8 @@ for executable in usr/bin/lyrabox usr/lib/lyrabox/kiosk-session; do
         fail "$executable missing or not executable (mode '$(mode_of "$executable")')"
 done
 for file in etc/lyrabox/setting.ini lib/systemd/system/lyrabox-kiosk.service \
-    usr/share/doc/lyrabox/README.md usr/share/doc/lyrabox/skin.md; do
+    usr/share/doc/lyrabox/README.md usr/share/doc/lyrabox/SECURITY.md \
+    usr/share/doc/lyrabox/skin.md usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf; do
     [[ "$(mode_of "$file")" == -rw-r--r-- ]] || fail "$file missing (mode '$(mode_of "$file")')"
 done
 [[ "$(mode_of var/lib/lyrabox/log)" == d* ]] || fail "the program folder has no log/"
@@ -121,6 +122,7 @@ while IFS= read -r path; do
         ./var | ./var/lib | ./var/lib/lyrabox | ./var/lib/lyrabox/*) ;;
         ./lib | ./lib/systemd | ./lib/systemd/system | ./lib/systemd/system/lyrabox-kiosk.service) ;;
         ./usr/lib | ./usr/lib/lyrabox | ./usr/lib/lyrabox/kiosk-session) ;;
+        ./usr/share/X11 | ./usr/share/X11/xorg.conf.d | ./usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf) ;;
         *) fail "unexpected entry $path" ;;
     esac
 done <"$work/paths"
@@ -158,6 +160,18 @@ read -r -a exec_start <<<"$(unit_value ExecStart)"
 grep -qx 'exec lyrabox "$@"' "$root/usr/lib/lyrabox/kiosk-session" ||
     fail "the session does not end in the console"
 grep -qx 'WantedBy=graphical.target' "$unit" || fail "the unit has no [Install] target"
+
+# The kiosk's X server takes no VT switch and no zap from a keyboard: both
+# options on, in a ServerFlags section of a snippet the X server reads.
+xconf=$root/usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf
+server_flags=$(sed -e 's/#.*//' "$xconf" 2>/dev/null |
+    awk 'tolower($1) == "section" && tolower($2) == "\"serverflags\"" { inside = 1; next }
+         tolower($1) == "endsection" { inside = 0 }
+         inside && NF { $1 = $1; print }')
+for option in DontVTSwitch DontZap; do
+    grep -qix "option \"$option\" \"\(true\|on\|yes\|1\)\"" <<<"$server_flags" ||
+        fail "the X configuration does not set $option in ServerFlags (found: $server_flags)"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed for $(basename "$deb")" >&2

@@ -2,7 +2,7 @@
 # lyrabox-server against a private MariaDB of its own (a data folder in a
 # temporary directory, reached on its socket only, no TCP port): set-up on an
 # empty server, an upgrade from version 0 with data, a migration that fails,
-# and a backup restored.
+# a backup restored, and song requests purged.
 #   check_server_command.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 
@@ -254,8 +254,39 @@ hosts_of() { root -N -e "SELECT GROUP_CONCAT(host ORDER BY host) FROM mysql.user
 [ "$(hosts_of "$LYRABOX_DB_USER")" = NULL ] || fail "the built-in console account is at $(hosts_of "$LYRABOX_DB_USER")"
 [ "$(hosts_of "$desk_user")" = "127.0.0.1,localhost" ] || fail "the desk's account is at $(hosts_of "$desk_user")"
 
+# --- 6. song requests older than a set age are purged, and nothing else ----------
+requests() { root -N venue_lagu -e "SELECT GROUP_CONCAT(nama ORDER BY nama) FROM requestlagu"; }
+root venue_lagu -e "DELETE FROM requestlagu;
+    INSERT INTO requestlagu (namaroom, nama, email, telp, pesan, waktu, selesai) VALUES
+        ('ROOM 07', 'd40', 'a@b.invalid', '0812', '', NOW() - INTERVAL 40 DAY, 0),
+        ('ROOM 07', 'd31', 'a@b.invalid', '0812', '', NOW() - INTERVAL 31 DAY, 1),
+        ('ROOM 07', 'd10', 'a@b.invalid', '0812', '', NOW() - INTERVAL 10 DAY, 0),
+        ('ROOM 07', 'd00', 'a@b.invalid', '0812', '', NOW(), 0);"
+# Everything else.
+others() {
+    mariadb-dump --no-defaults --socket="$socket" --user=root --skip-dump-date --routines \
+        --triggers --ignore-table=venue_lagu.requestlagu --databases "${databases[@]}" 2>&1 |
+        sed -E 's/ AUTO_INCREMENT=[0-9]+//'
+}
+before=$(others)
+for refused in abc 0 -3 7d 100000; do
+    server purge-requests "$refused"
+    [ $? -eq 2 ] || fail "purge-requests took '$refused' days: $(cat "$work/err")"
+done
+[ "$(requests)" = d00,d10,d31,d40 ] || fail "a refused purge removed requests: $(requests)"
+server purge-requests || fail "purge-requests failed: $(cat "$work/err")"
+[ "$(requests)" = d00,d10 ] || fail "purge-requests (30 days) left $(requests)"
+grep -q 'removed 2 song requests that arrived more than 30 days ago' "$work/out" ||
+    fail "purge-requests says: $(cat "$work/out")"
+server purge-requests 5 || fail "purge-requests 5 failed: $(cat "$work/err")"
+[ "$(requests)" = d00 ] || fail "purge-requests 5 left $(requests)"
+[ "$(others)" = "$before" ] || {
+    fail "purge-requests changed more than the song requests"
+    diff <(echo "$before") <(others) | head -n 20 >&2
+}
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of lyrabox-server failed" >&2
     exit 1
 fi
-echo "lyrabox-server: setup, second setup, backup and restore, failed migration and upgrade from version 0 as expected"
+echo "lyrabox-server: setup, second setup, backup and restore, failed migration, upgrade from version 0 and purge of song requests as expected"

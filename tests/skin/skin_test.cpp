@@ -27,13 +27,13 @@ namespace {
 // Every command the console acts on, apart from the three prefix commands.
 QStringList Vocabulary() {
     QStringList commands = {
-        "songrequest", "emenu",     "delete",   "up",       "down",      "priority",
-        "volplus",     "clear",     "volminus", "logout",   "karaoke",   "studio",
-        "concert",     "pro",       "dance",    "volmicplus", "volmicminus", "category",
-        "saveplaylist", "call",     "callit",   "tittle",   "singer",    "songlist",
-        "popular",     "top",       "play",     "next",     "stop",      "pause",
-        "repeat",      "previous",  "keyplus",  "keyminus", "vocalon",   "vocaloff",
-        "space",       "backspace",
+        "songrequest",  "emenu",     "delete",   "up",         "down",        "priority",
+        "volplus",      "clear",     "volminus", "logout",     "karaoke",     "studio",
+        "concert",      "pro",       "dance",    "volmicplus", "volmicminus", "category",
+        "saveplaylist", "call",      "callit",   "tittle",     "singer",      "songlist",
+        "popular",      "top",       "play",     "next",       "stop",        "pause",
+        "repeat",       "previous",  "keyplus",  "keyminus",   "vocalon",     "vocaloff",
+        "space",        "backspace",
     };
     for (QChar c : QStringLiteral("qwertyuiopasdfghjklzxcvbnm1234567890!@#%$&*().,-'^:;")) {
         commands << QString(c);
@@ -45,12 +45,18 @@ const QStringList kPrefixes = {"KY", "VL", "MC"};
 
 // Where the console's own controls lie over the skin.
 const QList<QPair<QString, QRectF>> kNativeRegions = {
-    {"edtcari", {215, 124, 522, 32}},         {"AdvSonglist", {33, 181, 778, 266}},
-    {"lvkategori", {145, 109, 185, 324}},     {"lvPlaylistnNew", {835, 246, 326, 147}},
-    {"ProgBar", {40, 458, 722, 34}},          {"lblwmp", {768, 466, 40, 20}},
-    {"Lblnowplay", {500, 27, 317, 20}},       {"lblnextsong", {935, 27, 211, 20}},
-    {"lblCountPlaylist", {1128, 224, 14, 16}}, {"lblUserNow", {74, 25, 167, 20}},
-    {"lbluser", {74, 29, 167, 19}},           {"lbljam", {289, 29, 87, 19}},
+    {"edtcari", {215, 124, 522, 32}},
+    {"AdvSonglist", {33, 181, 778, 266}},
+    {"lvkategori", {145, 109, 185, 324}},
+    {"lvPlaylistnNew", {835, 246, 326, 147}},
+    {"ProgBar", {40, 458, 722, 34}},
+    {"lblwmp", {768, 466, 40, 20}},
+    {"Lblnowplay", {500, 27, 317, 20}},
+    {"lblnextsong", {935, 27, 211, 20}},
+    {"lblCountPlaylist", {1128, 224, 14, 16}},
+    {"lblUserNow", {74, 25, 167, 20}},
+    {"lbluser", {74, 29, 167, 19}},
+    {"lbljam", {289, 29, 87, 19}},
     {"Progbattery", {1152, 25, 49, 21}},
 };
 
@@ -98,7 +104,8 @@ protected:
 
     QQuickItem* Item(const QString& name) const {
         for (QQuickItem* item : Items()) {
-            if (item->objectName() == name) return item;
+            if (item->objectName() == name)
+                return item;
         }
         return nullptr;
     }
@@ -160,9 +167,11 @@ TEST_F(SkinTest, EveryCommandOfTheVocabularyHasAControlAndNoControlSendsAnUnknow
     QSet<QString> prefixes;
     for (QQuickItem* item : Controls()) {
         const QString command = item->property("command").toString();
-        if (!command.isEmpty()) commands << command;
+        if (!command.isEmpty())
+            commands << command;
         const QString prefix = item->property("commandPrefix").toString();
-        if (!prefix.isEmpty()) prefixes << prefix;
+        if (!prefix.isEmpty())
+            prefixes << prefix;
     }
     const QStringList vocabulary = Vocabulary();
     for (const QString& command : vocabulary) {
@@ -178,7 +187,8 @@ TEST_F(SkinTest, TappingEachButtonSendsItsCommandOnce) {
     int tapped = 0;
     for (QQuickItem* item : Controls()) {
         const QString command = item->property("command").toString();
-        if (command.isEmpty()) continue;
+        if (command.isEmpty())
+            continue;
         ASSERT_TRUE(item->isVisible()) << command.toStdString();
         const QPointF centre = SceneRect(item).center();
         EXPECT_EQ(TapAndRecord(centre), QStringList{command}) << "tapped " << command.toStdString();
@@ -194,8 +204,8 @@ TEST_F(SkinTest, SlidersSendTheirPrefixAndTheChosenLevel) {
         const char* sent;
     };
     const Case cases[] = {
-        {"slider_VL", 1.0, "VL100"}, {"slider_VL", 0.0, "VL0"},  {"slider_VL", 0.5, "VL50"},
-        {"slider_MC", 1.0, "MC10"},  {"slider_MC", 0.0, "MC0"},  {"slider_KY", 0.5, "KY0"},
+        {"slider_VL", 1.0, "VL100"}, {"slider_VL", 0.0, "VL0"}, {"slider_VL", 0.5, "VL50"},
+        {"slider_MC", 1.0, "MC10"},  {"slider_MC", 0.0, "MC0"}, {"slider_KY", 0.5, "KY0"},
         {"slider_KY", 0.0, "KY-6"},  {"slider_KY", 1.0, "KY6"},
     };
     for (const Case& c : cases) {
@@ -213,7 +223,8 @@ TEST_F(SkinTest, SlidersSendTheirPrefixAndTheChosenLevel) {
 TEST_F(SkinTest, NothingTappableLiesOverTheConsolesOwnControls) {
     int touchAreas = 0;
     for (QQuickItem* item : Items()) {
-        if (!item->inherits("QQuickMouseArea")) continue;
+        if (!item->inherits("QQuickMouseArea"))
+            continue;
         ++touchAreas;
         const QRectF rect = SceneRect(item);
         for (const auto& [name, region] : kNativeRegions) {
@@ -244,6 +255,28 @@ TEST_F(SkinTest, ShowsTheLevelsAndTheClockItIsGiven) {
     // A new song: no shift from its own key.
     SetVariable("_root.isikey.text", "0");
     EXPECT_EQ(Item("isikey")->property("text").toString(), "0");
+}
+
+// The readouts show what the room player answered and what the catalogue
+// holds: markup there is shown as the characters it is made of, never obeyed
+// (no bold, no picture fetched).
+TEST_F(SkinTest, TextsFromOutsideShowAsPlainText) {
+    const QString markup = QStringLiteral("<b>x</b><img src=\"file:///nonexistent/y.png\">");
+    for (const char* field : {"isimusic", "isimic", "isikey", "isitextdurasi", "txt_kategori"}) {
+        SCOPED_TRACE(field);
+        QQuickItem* readout = Item(field);
+        ASSERT_NE(readout, nullptr);
+        const QString path = QStringLiteral("_root.%1.text").arg(field);
+        SetVariable(path, QStringLiteral("x"));
+        const qreal plainWidth = readout->implicitWidth();
+
+        SetVariable(path, markup);
+        EXPECT_EQ(readout->property("textFormat").toInt(), 0) << "Text.PlainText";
+        EXPECT_TRUE(readout->property("text").toString().endsWith(markup))
+            << readout->property("text").toString().toStdString();
+        // Drawn as written: far wider than the one letter rich text would show.
+        EXPECT_GT(readout->implicitWidth(), 10 * plainWidth);
+    }
 }
 
 TEST_F(SkinTest, VocalGuideFollowsTheConsole) {

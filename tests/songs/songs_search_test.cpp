@@ -2,6 +2,8 @@
 // stages of the debounce, the rows of the song list, and the skin's keys.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "songs_fixture.h"
 #include "support/qt_printers.h"
 
@@ -281,6 +283,43 @@ TEST_F(SearchTest, SpaceBackspaceAndClearEditTheSearchAndAlwaysSend) {
         EXPECT_EQ(sent(), QStringList({step.message}));
     }
     EXPECT_EQ(platform.sleeps, QList<int>({50, 50})) << "each clear waits 50 ms";
+}
+
+// The search text holds as much as the longest title or artist: keys past it
+// are dropped on the console and on the room player's copy alike, and the
+// longest text, even made of signs the pattern escapes, is searched whole.
+TEST_F(SearchTest, TheSearchTextStopsAtTheLongestTitleAndIsSearchedWhole) {
+    // The catalogue's titles and artists hold up to 150 characters.
+    constexpr int kLongest = 150;
+    Tfplayer& c = console();
+    c.edtcari->setText(QString());
+    QTest::keyClicks(c.edtcari, QString(kLongest + 10, QLatin1Char('a')));
+    EXPECT_EQ(c.edtcari->text(), QString(kLongest, QLatin1Char('A')));
+
+    c.edtcari->setText(QString(kLongest - 1, QLatin1Char('A')));
+    const struct {
+        const char* command;
+        int length;  // of edtcari afterwards
+        QStringList sent;
+    } steps[] = {
+        {"k", kLongest, {"0#k"}},      {"o", kLongest, {}},
+        {"space", kLongest, {}},       {"backspace", kLongest - 1, {"0#BC"}},
+        {"space", kLongest, {"0#SP"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        clearRecords();
+        skinCommand(step.command);
+        EXPECT_EQ(c.edtcari->text().size(), step.length);
+        EXPECT_EQ(sent(), step.sent);
+    }
+
+    const QString longest(kLongest, QLatin1Char('%'));
+    firstStage(longest);
+    EXPECT_TRUE(c.lblNotice->isHidden()) << c.lblNotice->text().toStdString();
+    EXPECT_EQ(c.Edit2->text(),
+              "CariJudulArtis(1,0,0,0,'" + Tfplayer::SearchPattern(longest) + "','',0,15);");
+    EXPECT_TRUE(logEntries().isEmpty()) << logEntries().join('\n').toStdString();
 }
 
 }  // namespace

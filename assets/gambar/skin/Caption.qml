@@ -2,6 +2,7 @@
 import QtQuick
 
 Text {
+    textFormat: Text.PlainText
     color: Theme.textDim
     font.family: Theme.font
     font.pixelSize: 11

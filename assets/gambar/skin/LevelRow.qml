@@ -75,6 +75,7 @@ Item {
         border.color: Theme.cardEdge
 
         Text {
+            textFormat: Text.PlainText
             objectName: row.readoutName
             anchors.centerIn: parent
             text: row.reading.length > 0

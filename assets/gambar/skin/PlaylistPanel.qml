@@ -10,6 +10,7 @@ Item {
     Card { x: 824; y: 202; width: 346; height: 202 }
     Icon { x: 836; y: 212; width: 20; height: 20; name: "list"; color: Theme.accent }
     Text {
+        textFormat: Text.PlainText
         x: 864; y: 212
         text: "PLAYLIST"
         color: Theme.text

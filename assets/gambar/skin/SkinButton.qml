@@ -98,6 +98,7 @@ Item {
                 height: button.iconSize
             }
             Text {
+                textFormat: Text.PlainText
                 id: label
                 visible: text.length > 0
                 color: button.active || button.tone === "plain" ? button.inkColor : Theme.text

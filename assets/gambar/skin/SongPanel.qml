@@ -61,6 +61,7 @@ Item {
             color: Theme.textDim
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "txt_kategori"
             x: 10; y: 24
             width: parent.width - 20

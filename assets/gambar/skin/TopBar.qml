@@ -51,6 +51,7 @@ Item {
     // Booking clock.
     Caption { x: 392; y: 5; text: "IN ROOM"; color: Theme.info }
     Text {
+        textFormat: Text.PlainText
         objectName: "isitextdurasi"
         x: 388; y: 21
         text: bar.clock
@@ -109,6 +110,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: bell.verticalCenter
             text: "CALLING"
             color: Theme.warm
