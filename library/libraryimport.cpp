@@ -41,8 +41,10 @@ QSqlQuery Statement(TAdoConnection& connection, const QString& sql,
     query.setForwardOnly(true);
     const auto started = std::chrono::steady_clock::now();
     bool ok = query.prepare(sql);
-    for (qsizetype i = 0; ok && i < values.size(); ++i) {
-        query.addBindValue(values[i]);
+    for (const QVariant& value : values) {
+        // A text left empty is stored as empty; a NULL is never meant by one.
+        const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+        query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
     }
     if (!ok || !query.exec()) {
         ThrowQueryError(query, connection, started);

@@ -40,7 +40,8 @@ QString FaultText(const QByteArray& errors, const QString& file) {
     if (text.startsWith(file + QStringLiteral(": "))) {
         text = text.mid(file.size() + 2);
     }
-    return text.isEmpty() ? QStringLiteral("the file cannot be read as media") : text.left(300);
+    return QStringLiteral("the file cannot be read as media") +
+           (text.isEmpty() ? QString() : QStringLiteral(": ") + text.left(300));
 }
 
 }  // namespace
