@@ -210,6 +210,35 @@ void Settle(const QString& part, const QString& target) {
     }
 }
 
+// One import at a time on a catalogue: two at once could each add a song the
+// other adds. A server-side lock of the session, so a program that dies
+// releases it with its connection.
+class TImportLock {
+public:
+    explicit TImportLock(TAdoConnection& songs) : songs_(songs) {
+        QSqlQuery got = Statement(songs_, QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(kName));
+        if (!got.next() || got.value(0).toInt() != 1) {
+            throw std::runtime_error(
+                "another import into this catalogue is running; start or resume this one when "
+                "it has finished");
+        }
+    }
+    ~TImportLock() {
+        try {
+            Statement(songs_, QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(kName));
+        } catch (...) {
+            // A session that is gone has released it.
+        }
+    }
+    TImportLock(const TImportLock&) = delete;
+    TImportLock& operator=(const TImportLock&) = delete;
+
+    static constexpr char kName[] = "LEFT(CONCAT('lyrabox_import.', DATABASE()), 64)";
+
+private:
+    TAdoConnection& songs_;
+};
+
 }  // namespace
 
 QString StateName(TImportEntry::State state) {
@@ -436,6 +465,7 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
 
 int TLibraryImport::Start(const QList<TImportSource>& sources, const TImportChoices& choices,
                           const TImportProgressFn& progress) {
+    const TImportLock lock(songs_);
     const QList<TImportEntry> lines = Plan(sources, choices, progress);
     QStringList sourceLines;
     for (const TImportSource& source : sources) {
@@ -489,6 +519,7 @@ void TLibraryImport::Resume(int importId, const TImportProgressFn& progress) {
         throw std::invalid_argument(
             QStringLiteral("there is no import %1").arg(importId).toStdString());
     }
+    const TImportLock lock(songs_);
     Run(importId, progress);
 }
 

@@ -100,6 +100,10 @@ struct TImportStatus {
     int bad = 0;
 };
 
+// Runs on the thread of its connection (Qt's connections belong to the thread
+// that made them) and blocks it while it reads and writes; a program with
+// pages runs it on a thread of its own and shows Status(), which any other
+// connection can read while it runs.
 class TLibraryImport {
 public:
     // songs: the songs database; probe reads the files (jobs of them at once).
@@ -114,7 +118,9 @@ public:
                                const TImportProgressFn& progress = {});
 
     // Reads the files as DryRun does, records the import and everything it
-    // found, and writes the songs. Returns the import's id.
+    // found, and writes the songs. Returns the import's id. One import runs
+    // at a time on a catalogue: Start and Resume throw std::runtime_error
+    // while another one runs (from this or another program).
     int Start(const QList<TImportSource>& sources, const TImportChoices& choices,
               const TImportProgressFn& progress = {});
     // Goes on with an import that did not finish: songs already written are

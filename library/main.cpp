@@ -11,15 +11,20 @@
 // "ID - Artist - Title", "Tags" or "regex:EXPRESSION" with the groups
 // (?<title>...) and (?<artist>...).
 // CHOICES: --group ID (required), --hits, --new, --hd, --date YYYY-MM-DD (today),
-// --with-duplicates; --jobs N files read at once (2), --probe-limit SECONDS (30).
+// --with-duplicates; --jobs N files read at once (the processors), --probe-limit
+// SECONDS a file may take to read (30).
 //
 // The settings are the desk's (/etc/lyrabox/desk.ini): its databases and
 // account, and [Library] Folder and ImportRoots. A dry run prints one line per
 // file: state, length, title, artist, file, reason (tab-separated). Progress
 // goes to the standard error. SIGINT or SIGTERM stops an import after the file
-// at hand; "resume" goes on with it. Exit status: 0 done, 1 failed, 2 usage.
+// at hand; "resume" goes on with it (the oldest unfinished one without ID).
+// "status" prints an import's counts and every file it passed over, with why.
+// Exit status: 0 done, 1 failed, 2 usage.
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -49,7 +54,7 @@ struct TCommand {
     QList<TImportSource> sources;
     TImportChoices choices;
     bool groupGiven = false;
-    int jobs = 2;
+    int jobs = std::max(1, QThread::idealThreadCount());
     int probeSeconds = 30;
     int importId = 0;
 };
@@ -197,6 +202,13 @@ int Main(QTextStream& out, QTextStream& err) {
     }
     const TImportStatus status = import.Status(importId);
     PrintStatus(out, status);
+    if (command.verb == QLatin1String("status")) {
+        for (const TImportEntry& entry : import.Entries(importId)) {
+            if (entry.state != TImportEntry::State::Placed) {
+                out << Line(entry) << Qt::endl;
+            }
+        }
+    }
     if (!status.finished && gStop) {
         err << "stopped; \"lyrabox-library resume " << importId << "\" goes on with it" << Qt::endl;
     }

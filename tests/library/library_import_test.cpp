@@ -320,6 +320,24 @@ TEST_F(LibraryImportTest, AnImportCutOffIsResumedWithoutDoubles) {
     EXPECT_THROW(resumed.Resume(importId + 1000), std::invalid_argument);
 }
 
+TEST_F(LibraryImportTest, OneImportAtATime) {
+    Put(Media().plainMp3, QStringLiteral("one/A Band - First.mp3"));
+    const QList<TImportSource> sources = {{Root(QStringLiteral("one")), Pattern("Artist - Title")}};
+    // Another program's import holds the catalogue.
+    ASSERT_EQ(
+        songs.scalar(QStringLiteral("SELECT GET_LOCK('lyrabox_import.test_lagu', 0)")).toInt(), 1);
+    TLibraryImport import = Importer();
+    EXPECT_THROW(import.Start(sources, Choices()), std::runtime_error);
+    EXPECT_EQ(import.DryRun(sources, Choices()).size(), 1);  // a dry run writes nothing: it may
+    EXPECT_EQ(SongsAdded(), 0);
+    songs.scalar(QStringLiteral("SELECT RELEASE_LOCK('lyrabox_import.test_lagu')"));
+    const int importId = import.Start(sources, Choices());
+    EXPECT_EQ(import.Status(importId).added, 1);
+    // and it lets go once done
+    EXPECT_EQ(
+        songs.scalar(QStringLiteral("SELECT IS_FREE_LOCK('lyrabox_import.test_lagu')")).toInt(), 1);
+}
+
 TEST_F(LibraryImportTest, AFileGoneBeforeItsTurnIsPassedOver) {
     Put(Media().plainMp3, QStringLiteral("gone/A Band - First.mp3"));
     const QString second = Put(Media().plainMp3, QStringLiteral("gone/A Band - Second.mp3"));

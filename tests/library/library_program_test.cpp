@@ -86,6 +86,26 @@ TEST_F(LibraryProgramTest, DryRunThenImport) {
     TResult status = Library({QStringLiteral("status")});
     EXPECT_EQ(status.status, 0);
     EXPECT_EQ(status.err, QStringLiteral("no import is unfinished\n"));
+
+    // A second import of the same files: both passed over as duplicates,
+    // which its status lists.
+    run = Library(QStringList{QStringLiteral("import")} + choices + sources);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QString importId =
+        songs.scalar(QStringLiteral("SELECT MAX(id) FROM library_import")).toString();
+    status = Library({QStringLiteral("status"), importId});
+    EXPECT_EQ(status.status, 0) << status.err.toStdString();
+    const QStringList lines = status.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << status.out.toStdString();
+    EXPECT_EQ(lines[0],
+              QStringLiteral("import %1 finished: 0 added, 0 to add, 2 likely duplicates, "
+                             "0 unreadable, 0 bad, of 2")
+                  .arg(importId));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("duplicate\t1\tMorning Light\tZeta Band\t%1\tlikely the same "
+                             "as song %2 in the catalogue")
+                  .arg(song)
+                  .arg(id));
 }
 
 TEST_F(LibraryProgramTest, UsageAndFailures) {
