@@ -89,9 +89,12 @@ bool IsUnder(const QString& path, const QString& root) {
 }
 
 // Why a source folder cannot be imported; empty when it can.
-QString SourceFault(const QString& folder, const QString& canonical, const QStringList& roots) {
+QString SourceFault(const QString& canonical, const QStringList& roots, const QString& library) {
     if (canonical.isEmpty() || !QFileInfo(canonical).isDir()) {
         return QStringLiteral("the folder does not exist");
+    }
+    if (!library.isEmpty() && IsUnder(canonical, library)) {
+        return QStringLiteral("the folder is the song library itself");
     }
     const bool allowed = std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
         const QString canonicalRoot = CanonicalFolder(root);
@@ -108,20 +111,19 @@ QString SourceFault(const QString& folder, const QString& canonical, const QStri
     if (!QFileInfo(canonical).isReadable() || !QFileInfo(canonical).isExecutable()) {
         return QStringLiteral("the folder cannot be read");
     }
-    Q_UNUSED(folder);
     return {};
 }
 
 struct TFound {
-    fs::path file;
     int source = 0;  // index of the source whose pattern applies
-    size_t depth = 0;
+    size_t sourceDepth = 0;
 };
 
 // Every regular file under folder (not following links to folders, which may
-// loop); a sub-folder that cannot be read is one Unreadable line.
-void Collect(const fs::path& folder, int source, size_t depth, std::map<fs::path, TFound>& found,
-             QList<TImportEntry>& lines) {
+// loop; leaving out the library), each for the deepest source that holds it;
+// a sub-folder that cannot be read is one Unreadable line.
+void Collect(const fs::path& folder, int source, size_t sourceDepth, const fs::path& library,
+             std::map<fs::path, TFound>& found, QList<TImportEntry>& lines) {
     std::error_code error;
     fs::directory_iterator listing(folder, error);
     if (error) {
@@ -138,11 +140,13 @@ void Collect(const fs::path& folder, int source, size_t depth, std::map<fs::path
         }
         std::error_code typeError;
         if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
-            Collect(entry.path(), source, depth + 1, found, lines);
+            if (entry.path() != library) {
+                Collect(entry.path(), source, sourceDepth, library, found, lines);
+            }
         } else if (entry.is_regular_file(typeError)) {
             auto known = found.find(entry.path());
-            if (known == found.end() || known->second.depth < depth) {
-                found[entry.path()] = {entry.path(), source, depth};
+            if (known == found.end() || known->second.sourceDepth < sourceDepth) {
+                found[entry.path()] = {source, sourceDepth};
             }
         }
     }
@@ -299,15 +303,16 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
     // The files, each under the deepest source that holds it.
     QList<TImportEntry> lines;
     std::map<fs::path, TFound> found;
+    const QString library = CanonicalFolder(places_.libraryFolder);
     for (int index = 0; index < sources.size(); ++index) {
         const QString canonical = CanonicalFolder(sources[index].folder);
-        const QString fault = SourceFault(sources[index].folder, canonical, places_.importRoots);
+        const QString fault = SourceFault(canonical, places_.importRoots, library);
         if (!fault.isEmpty()) {
             lines.append({.source = sources[index].folder, .state = State::Bad, .reason = fault});
             continue;
         }
         const size_t depth = static_cast<size_t>(canonical.count(u'/'));
-        Collect(PathOf(canonical), index, depth, found, lines);
+        Collect(PathOf(canonical), index, depth, PathOf(library), found, lines);
     }
 
     // Songs: files with a song's extension; a CD+G file takes the MP3 of its

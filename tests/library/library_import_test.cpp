@@ -235,6 +235,43 @@ TEST_F(LibraryImportTest, ImportWritesSongsTheSearchFindsAndLaysOutTheFiles) {
               0);
 }
 
+TEST_F(LibraryImportTest, AFileGoesByTheDeepestFolderThatHoldsIt) {
+    Put(Media().plainMp3, QStringLiteral("outer/Zeta Band - Morning Light.mp3"));
+    Put(Media().plainMp3, QStringLiteral("outer/inner/deeper/Night Drive - Aria Stone.mp3"));
+    const TImportSource outer{Root(QStringLiteral("outer")), Pattern("Artist - Title")};
+    const TImportSource inner{Root(QStringLiteral("outer/inner")), Pattern("Title - Artist")};
+    for (const QList<TImportSource>& sources :
+         {QList<TImportSource>{outer, inner}, QList<TImportSource>{inner, outer}}) {
+        QStringList names;
+        for (const TImportEntry& line : Importer().DryRun(sources, Choices())) {
+            names << StateName(line.state) + u'|' + line.title + u'|' + line.artist;
+        }
+        EXPECT_EQ(names, (QStringList{"pending|Morning Light|Zeta Band",
+                                      "pending|Night Drive|Aria Stone"}));
+    }
+}
+
+TEST_F(LibraryImportTest, TheLibraryItselfIsNeverImported) {
+    TLibraryImport import = Importer();
+    Put(Media().plainMp3, QStringLiteral("incoming/Zeta Band - Morning Light.mp3"));
+    import.Start({{ Root(QStringLiteral("incoming")), Pattern("Artist - Title") }}, Choices());
+    ASSERT_EQ(SongsAdded(), 1);
+    // A library inside the import roots: it is left out of a folder that
+    // holds it, and refused as a folder of its own.
+    TLibraryPlaces places = Places();
+    places.libraryFolder = Root(QStringLiteral("library"));
+    TLibraryImport inside(Songs(), places, *probe_);
+    Put(Media().plainMp3, QStringLiteral("library/1.mp3"));
+    const QList<TImportEntry> whole = inside.DryRun({{Root(), Pattern("Tags")}}, Choices());
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole[0].source, Root(QStringLiteral("incoming/Zeta Band - Morning Light.mp3")));
+    const QList<TImportEntry> library =
+        inside.DryRun({{Root(QStringLiteral("library")), Pattern("Tags")}}, Choices());
+    ASSERT_EQ(library.size(), 1);
+    EXPECT_EQ(library[0].state, State::Bad);
+    EXPECT_EQ(library[0].reason, QStringLiteral("the folder is the song library itself"));
+}
+
 TEST_F(LibraryImportTest, DuplicatesAreAddedWhenChosen) {
     Put(Media().plainMp3, QStringLiteral("dup/celine moon - ete eternel.mp3"));
     TImportChoices choices = Choices();
