@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -322,17 +323,20 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
         int source = 0;
     };
     std::vector<TSong> songs;
-    std::map<fs::path, fs::path> cdgAudio;  // the MP3 for each CD+G file
-    std::map<fs::path, bool> pairedAudio;
+    std::map<fs::path, fs::path> mp3ByName;  // folder/stem -> the MP3 of that name
     for (const auto& [path, file] : found) {
-        if (songfiles::ExtensionOf(PathText(path)) != QLatin1String(songfiles::kCdg)) {
-            continue;
+        if (songfiles::ExtensionOf(PathText(path)) == QLatin1String(songfiles::kCdgAudio)) {
+            mp3ByName.emplace(path.parent_path() / path.stem(), path);
         }
-        for (const auto& [other, otherFile] : found) {
-            if (other.parent_path() == path.parent_path() && other.stem() == path.stem() &&
-                songfiles::ExtensionOf(PathText(other)) == QLatin1String(songfiles::kCdgAudio)) {
-                cdgAudio[path] = other;
-                pairedAudio[other] = true;
+    }
+    std::map<fs::path, fs::path> cdgAudio;  // the MP3 for each CD+G file
+    std::set<fs::path> pairedAudio;
+    for (const auto& [path, file] : found) {
+        if (songfiles::ExtensionOf(PathText(path)) == QLatin1String(songfiles::kCdg)) {
+            auto audio = mp3ByName.find(path.parent_path() / path.stem());
+            if (audio != mp3ByName.end()) {
+                cdgAudio[path] = audio->second;
+                pairedAudio.insert(audio->second);
             }
         }
     }
