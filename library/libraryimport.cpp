@@ -666,10 +666,13 @@ void TLibraryImport::Run(int importId, const TImportProgressFn& progress) {
         }
         setState(row.seq, entry);
         ++done;
-        if (progress && !progress({.importId = importId,
-                                   .done = done,
-                                   .total = static_cast<int>(rows.size()),
-                                   .last = entry})) {
+        // Asked to stop after the last file, it has nothing left to stop.
+        if (progress &&
+            !progress({.importId = importId,
+                       .done = done,
+                       .total = static_cast<int>(rows.size()),
+                       .last = entry}) &&
+            done < rows.size()) {
             return;
         }
     }
