@@ -38,6 +38,14 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: lyrabox-library [--settings FILE] dry-run|import --group ID [--hits] [--new] [--hd]\n"
+    "           [--date YYYY-MM-DD] [--with-duplicates] [--jobs N] [--probe-limit SECONDS]\n"
+    "           [--pattern PATTERN] FOLDER... [--pattern PATTERN] FOLDER...\n"
+    "       lyrabox-library [--settings FILE] resume|status [ID]\n"
+    "PATTERN: \"Artist - Title\" (the first), \"Title - Artist\", \"ID - Artist - Title\",\n"
+    "\"Tags\", or \"regex:EXPRESSION\" with the groups (?<title>...) and (?<artist>...)\n";
+
 std::atomic<bool> gStop{false};
 
 void OnSignal(int) {
@@ -82,8 +90,6 @@ TCommand ParseArguments(const QStringList& arguments) {
         };
         if (argument == QLatin1String("--settings")) {
             command.settings = value();
-        } else if (command.verb.isEmpty()) {
-            command.verb = argument;
         } else if (argument == QLatin1String("--pattern")) {
             try {
                 pattern = TNamePattern::Parse(value());
@@ -114,6 +120,8 @@ TCommand ParseArguments(const QStringList& arguments) {
             command.probeSeconds = Number(value(), argument);
         } else if (argument.startsWith(QLatin1String("--"))) {
             throw TUsage(("unknown option " + argument).toStdString());
+        } else if (command.verb.isEmpty()) {
+            command.verb = argument;
         } else if (command.verb == QLatin1String("resume") ||
                    command.verb == QLatin1String("status")) {
             command.importId = Number(argument, QStringLiteral("the import"));
@@ -224,7 +232,7 @@ int main(int argc, char* argv[]) {
     try {
         return Main(out, err);
     } catch (const TUsage& error) {
-        err << "lyrabox-library: " << error.what() << Qt::endl;
+        err << "lyrabox-library: " << error.what() << Qt::endl << kUsage;
         return 2;
     } catch (const std::exception& error) {
         err << "lyrabox-library: " << error.what() << Qt::endl;
