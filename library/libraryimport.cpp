@@ -368,7 +368,12 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
         for (size_t i = next++; i < songs.size() && !stop; i = next++) {
             const TImportEntry& entry = songs[i].entry;
             if (entry.state == State::Add) {
-                facts[i] = probe_.Probe(entry.companion.isEmpty() ? entry.source : entry.companion);
+                try {
+                    facts[i] =
+                        probe_.Probe(entry.companion.isEmpty() ? entry.source : entry.companion);
+                } catch (const std::exception& error) {
+                    facts[i].fault = QString::fromUtf8(error.what());
+                }
             }
             const int count = ++done;
             if (progress) {
@@ -653,6 +658,18 @@ void TLibraryImport::Run(int importId, const TImportProgressFn& progress) {
                 }
             }
             if (fault.isEmpty()) {
+                // A file of another song under this id (a removed song whose
+                // id came round again) would play instead of this one.
+                QStringList targets;
+                for (const TFile& file : filesOf(row.seq, entry)) {
+                    targets << file.target;
+                }
+                for (const QString& extension : songfiles::Extensions()) {
+                    const QString other = library + QString::number(entry.idlagu) + extension;
+                    if (!targets.contains(other)) {
+                        QFile::remove(other);
+                    }
+                }
                 entry.state = State::Placed;
             } else {
                 // Only when the original went away during a cut-off: the

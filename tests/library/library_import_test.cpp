@@ -375,6 +375,31 @@ TEST_F(LibraryImportTest, OneImportAtATime) {
         songs.scalar(QStringLiteral("SELECT IS_FREE_LOCK('lyrabox_import.test_lagu')")).toInt(), 1);
 }
 
+TEST_F(LibraryImportTest, AStaleFileUnderANewSongsIdGoes) {
+    // A removed song's files left behind, under the id the next song gets.
+    const int next =
+        songs
+            .scalar(QStringLiteral("SELECT AUTO_INCREMENT FROM information_schema.TABLES "
+                                   "WHERE TABLE_SCHEMA = 'test_lagu' AND TABLE_NAME = "
+                                   "'lagu'"))
+            .toInt();
+    const QString staleVideo = LibraryFile(next, QStringLiteral(".mp4"));
+    const QString staleSound = LibraryFile(next, QStringLiteral(".mp3"));
+    for (const QString& stale : {staleVideo, staleSound}) {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old song");
+    }
+    const QString source =
+        Put(Media().plainMp3, QStringLiteral("new/Zeta Band - Morning Light.mp3"));
+    TLibraryImport import = Importer();
+    const int importId =
+        import.Start({{Root(QStringLiteral("new")), Pattern("Artist - Title")}}, Choices());
+    ASSERT_EQ(import.Entries(importId).value(0).idlagu, next);
+    EXPECT_FALSE(QFileInfo::exists(staleVideo));
+    EXPECT_EQ(InodeOf(staleSound), InodeOf(source));
+}
+
 TEST_F(LibraryImportTest, AFileGoneBeforeItsTurnIsPassedOver) {
     Put(Media().plainMp3, QStringLiteral("gone/A Band - First.mp3"));
     const QString second = Put(Media().plainMp3, QStringLiteral("gone/A Band - Second.mp3"));
