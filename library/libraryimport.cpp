@@ -170,6 +170,16 @@ int CharacterCount(const QString& text) {
     return static_cast<int>(text.toUcs4().size());
 }
 
+// A text cut to what its column holds, counted in characters as the server
+// counts them (a character beyond the basic plane is two of QString's units).
+QString ColumnText(const QString& text, int characters) {
+    const QList<uint> codePoints = text.toUcs4();
+    return codePoints.size() <= characters
+               ? text
+               : QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
+                                   characters);
+}
+
 // ---- Laying the files out -------------------------------------------------------
 
 // Brings source into the library under the hidden name part: a hard link
@@ -515,8 +525,9 @@ int TLibraryImport::Start(const QList<TImportSource>& sources, const TImportChoi
             sql += (i == first ? QString() : QStringLiteral(", ")) +
                    QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             values << id << static_cast<int>(i + 1) << line.source << line.companion
-                   << line.title.left(kNameColumnLength) << line.artist.left(kNameColumnLength)
-                   << line.seconds << StateName(state) << line.reason.left(1000)
+                   << ColumnText(line.title, kNameColumnLength)
+                   << ColumnText(line.artist, kNameColumnLength) << line.seconds << StateName(state)
+                   << ColumnText(line.reason, 1000)
                    << (line.idlagu > 0 ? QVariant(line.idlagu)
                                        : QVariant(QMetaType(QMetaType::Int)));
         }
@@ -604,7 +615,7 @@ void TLibraryImport::Run(int importId, const TImportProgressFn& progress) {
         Statement(songs_,
                   QStringLiteral("UPDATE library_import_file SET state = ?, reason = ?, idlagu = "
                                  "? WHERE import_id = ? AND seq = ?"),
-                  {StateName(entry.state), entry.reason.left(1000),
+                  {StateName(entry.state), ColumnText(entry.reason, 1000),
                    entry.idlagu > 0 ? QVariant(entry.idlagu) : QVariant(QMetaType(QMetaType::Int)),
                    importId, seq});
     };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "library_fixture.h"
 #include "support/qt_printers.h"
@@ -398,6 +399,29 @@ TEST_F(LibraryImportTest, AStaleFileUnderANewSongsIdGoes) {
     ASSERT_EQ(import.Entries(importId).value(0).idlagu, next);
     EXPECT_FALSE(QFileInfo::exists(staleVideo));
     EXPECT_EQ(InodeOf(staleSound), InodeOf(source));
+}
+
+TEST_F(LibraryImportTest, ATitleOfTheColumnsFullLengthIsKeptWhole) {
+    // 150 characters, five of them beyond the basic plane (two UTF-16 units each).
+    const QString title = QString(145, u'A') + QString::fromUtf8("\xF0\x9F\x8E\xA4").repeated(5);
+    ASSERT_EQ(title.size(), 155);
+    Put(Media().plainMp3, QStringLiteral("long/x.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(LYRABOX_FFMPEG),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                  QStringLiteral("-i"), Root(QStringLiteral("long/x.mp3")), QStringLiteral("-c"),
+                  QStringLiteral("copy"), QStringLiteral("-metadata"),
+                  QStringLiteral("title=") + title, QStringLiteral("-metadata"),
+                  QStringLiteral("artist=Mic Drop"), Root(QStringLiteral("long/tagged.mp3"))});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(QFile::remove(Root(QStringLiteral("long/x.mp3"))));
+    TLibraryImport import = Importer();
+    const int importId = import.Start({{Root(QStringLiteral("long")), Pattern("Tags")}}, Choices());
+    const QList<TImportEntry> entries = import.Entries(importId);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].state, State::Placed) << entries[0].reason.toStdString();
+    EXPECT_EQ(entries[0].title, title);
+    EXPECT_EQ(SongRow(entries[0].idlagu), title + QStringLiteral("|Mic Drop|1|2|0|1|1|2026-12-01"));
 }
 
 TEST_F(LibraryImportTest, AFileGoneBeforeItsTurnIsPassedOver) {
