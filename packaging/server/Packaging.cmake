@@ -6,6 +6,7 @@
 #   /usr/share/lyrabox-server/accounts.env   the build's accounts of the consoles and
 #                                        room players (root only)
 #   /usr/bin/lyrabox-desk, /usr/share/lyrabox-desk/web/   the staff's pages
+#   /usr/bin/lyrabox-library             imports folders of song files into the catalogue
 #   /etc/lyrabox/desk.ini                the desk's settings (a conffile)
 #   /lib/systemd/system/lyrabox-desk.service
 #
@@ -49,6 +50,10 @@ if(TARGET lyrabox-desk)
             COMPONENT server)
 endif()
 
+if(TARGET lyrabox-library)
+    install(TARGETS lyrabox-library RUNTIME DESTINATION usr/bin COMPONENT server)
+endif()
+
 install(FILES ${LYRABOX_SERVER_PACKAGING_DIR}/desk.ini DESTINATION etc/lyrabox COMPONENT server)
 install(FILES ${LYRABOX_SERVER_PACKAGING_DIR}/lyrabox-desk.service DESTINATION lib/systemd/system
         COMPONENT server)
@@ -70,9 +75,10 @@ set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "the lyrabox-server command for set-up, upgrades, backups and restores.")
 string(JOIN "" CPACK_COMPONENT_SERVER_DESCRIPTION ${CPACK_COMPONENT_SERVER_DESCRIPTION})
 # The desk's libraries come from dpkg-shlibdeps; the rest is named here: the
-# database server and its client tools, the MySQL driver of Qt SQL, adduser.
+# database server and its client tools, the MySQL driver of Qt SQL, adduser,
+# and ffmpeg, whose ffprobe reads the length and tags of the songs imported.
 set(CPACK_DEBIAN_SERVER_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "mariadb-server, mariadb-client, libqt6sql6-mysql, adduser")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "mariadb-server, mariadb-client, libqt6sql6-mysql, adduser, ffmpeg")
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA

@@ -22,7 +22,7 @@ source_dir=$3
 summary=$(field Description | sed -n 1p)
 [[ "$summary" == *"venue server"* ]] || fail "the description's summary is '$summary'"
 depends=$(relation_names Depends)
-for package in mariadb-server mariadb-client libqt6sql6-mysql adduser; do
+for package in mariadb-server mariadb-client libqt6sql6-mysql adduser ffmpeg; do
     grep -qx -- "$package" <<<"$depends" || fail "Depends lacks $package (Depends: $(field Depends))"
 done
 # A server runs no kiosk: none of the tablets' or playback PCs' packages.
@@ -141,10 +141,12 @@ while read -r sourced; do
 done < <(sed -n 's/^SOURCE[[:space:]]*\([^;]*\);$/\1/p' "$root/$share/db/"*.sql)
 if [ -x "$root/usr/bin/lyrabox-desk" ]; then
     [ -f "$root/usr/share/lyrabox-desk/web/index.html" ] || fail "the desk's pages are not packaged"
+    [[ "$(mode_of usr/bin/lyrabox-library)" == -rwxr-xr-x ]] || fail "lyrabox-library is not packaged"
 fi
 while IFS= read -r path; do
     case "$path" in
         ./ | ./usr | ./usr/sbin | ./usr/sbin/lyrabox-server | ./usr/bin | ./usr/bin/lyrabox-desk) ;;
+        ./usr/bin/lyrabox-library) ;;
         ./usr/share | ./usr/share/lyrabox-server | ./usr/share/lyrabox-server/*) ;;
         ./usr/share/lyrabox-desk | ./usr/share/lyrabox-desk/web | ./usr/share/lyrabox-desk/web/*) ;;
         ./usr/share/doc | ./usr/share/doc/lyrabox-server | ./usr/share/doc/lyrabox-server/*) ;;

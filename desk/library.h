@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <memory>
+
+#include "desk/deskservice.h"
+#include "library/importrunner.h"
+
+// The song library's import for the admin's pages: one dry run or import at a
+// time, run in the background on a connection of its own (an import of
+// thousands of files takes minutes and must not hold the desk's database
+// thread), its progress read by the pages as often as they like. The import's
+// record lives in the songs database, so a page closed or a desk restarted
+// loses nothing: an unfinished import is resumed by its id.
+//
+// The request body of a dry run or an import:
+//   {"sources": [{"folder": "/srv/lyrabox/incoming/x", "pattern": "Artist - Title"}, ...],
+//    "group": 2, "hits": false, "new": true, "hd": false, "date": "2026-12-01",
+//    "with_duplicates": false}
+// "pattern" as lyrabox-library takes it; "date" may be left out (today).
+class DeskLibrary {
+public:
+    DeskLibrary(const DeskSettings& settings, const DatabaseAccount& account, TLibraryPlaces places,
+                int jobs = 2);
+
+    // Refuse with DeskError: 400 field_invalid for a bad body, 409
+    // import_running while a job runs.
+    void DryRun(const StaffAccount& by, const QJsonObject& body);
+    void Start(const StaffAccount& by, const QJsonObject& body);
+    void Resume(const StaffAccount& by, qint64 importId);
+    // Stops the job that runs after the file at hand.
+    void Stop();
+
+    // {"phase": "idle|running|finished|stopped|failed", "dry_run", "import_id",
+    //  "reading", "done", "total", "error", "version", "lines": [...] (a finished
+    //  dry run's, each {"state", "source", "companion", "title", "artist",
+    //  "seconds", "reason", "idlagu"})}
+    QJsonObject State() const;
+    // Waits until no job runs, at most timeout; true when none runs.
+    bool WaitIdle(std::chrono::milliseconds timeout) const { return runner_->WaitIdle(timeout); }
+
+private:
+    std::unique_ptr<TImportRunner> runner_;
+};
