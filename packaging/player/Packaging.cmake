@@ -23,6 +23,10 @@ install(FILES ${LYRABOX_PLAYER_PACKAGING_DIR}/lyrabox-player-kiosk.service
         DESTINATION lib/systemd/system COMPONENT player)
 install(PROGRAMS ${LYRABOX_PLAYER_PACKAGING_DIR}/kiosk-session
         DESTINATION usr/lib/lyrabox-player COMPONENT player)
+# Read by the kiosk's X server from the system's configuration snippets; a name
+# of its own, so that a machine with both kiosks installs both.
+install(FILES ${LYRABOX_PLAYER_PACKAGING_DIR}/70-lyrabox-player-kiosk.conf
+        DESTINATION usr/share/X11/xorg.conf.d COMPONENT player)
 install(FILES ${PROJECT_SOURCE_DIR}/player/README.md DESTINATION usr/share/doc/lyrabox-player
         COMPONENT player)
 # The player's README points to the simulator's table of answers.

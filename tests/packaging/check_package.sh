@@ -161,17 +161,8 @@ grep -qx 'exec lyrabox "$@"' "$root/usr/lib/lyrabox/kiosk-session" ||
     fail "the session does not end in the console"
 grep -qx 'WantedBy=graphical.target' "$unit" || fail "the unit has no [Install] target"
 
-# The kiosk's X server takes no VT switch and no zap from a keyboard: both
-# options on, in a ServerFlags section of a snippet the X server reads.
-xconf=$root/usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf
-server_flags=$(sed -e 's/#.*//' "$xconf" 2>/dev/null |
-    awk 'tolower($1) == "section" && tolower($2) == "\"serverflags\"" { inside = 1; next }
-         tolower($1) == "endsection" { inside = 0 }
-         inside && NF { $1 = $1; print }')
-for option in DontVTSwitch DontZap; do
-    grep -qix "option \"$option\" \"\(true\|on\|yes\|1\)\"" <<<"$server_flags" ||
-        fail "the X configuration does not set $option in ServerFlags (found: $server_flags)"
-done
+# The kiosk's X server takes no VT switch and no zap from a keyboard.
+check_x_server_flags "$root/usr/share/X11/xorg.conf.d/70-lyrabox-kiosk.conf"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed for $(basename "$deb")" >&2

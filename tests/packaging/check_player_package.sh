@@ -82,12 +82,15 @@ while IFS= read -r path; do
         ./var | ./var/lib | ./var/lib/lyrabox-player | ./var/lib/lyrabox-player/media) ;;
         ./lib | ./lib/systemd | ./lib/systemd/system | ./lib/systemd/system/lyrabox-player-kiosk.service) ;;
         ./usr/lib | ./usr/lib/lyrabox-player | ./usr/lib/lyrabox-player/kiosk-session) ;;
+        ./usr/share/X11 | ./usr/share/X11/xorg.conf.d | ./usr/share/X11/xorg.conf.d/70-lyrabox-player-kiosk.conf) ;;
         *) fail "unexpected entry $path" ;;
     esac
 done <"$work/paths"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# The kiosk's X server takes no VT switch and no zap from a keyboard.
+check_x_server_flags "$root/usr/share/X11/xorg.conf.d/70-lyrabox-player-kiosk.conf"
 "$root/usr/bin/lyrabox-player" --help >"$work/help" 2>&1 || fail "the packaged player does not run"
 "$root/usr/bin/roomplayer-sim" --help >/dev/null 2>&1 || fail "the packaged simulator does not run"
 grep -q -- '--media' "$work/help" || fail "the packaged player's usage names no --media"

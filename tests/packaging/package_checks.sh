@@ -24,3 +24,17 @@ list_contents() {
         "$work/contents" | sed 's:/$::' >"$work/paths"
 }
 mode_of() { awk -v p="./$1" '$6 == p || $6 == p "/" { print $1 }' "$work/contents"; }
+
+# The kiosk's X server takes no VT switch and no zap from a keyboard: both
+# options on, in a ServerFlags section of the snippet at $1 (an unpacked path).
+check_x_server_flags() {
+    local server_flags option
+    server_flags=$(sed -e 's/#.*//' "$1" 2>/dev/null |
+        awk 'tolower($1) == "section" && tolower($2) == "\"serverflags\"" { inside = 1; next }
+             tolower($1) == "endsection" { inside = 0 }
+             inside && NF { $1 = $1; print }')
+    for option in DontVTSwitch DontZap; do
+        grep -qix "option \"$option\" \"\(true\|on\|yes\|1\)\"" <<<"$server_flags" ||
+            fail "$(basename "$1") does not set $option in ServerFlags (found: $server_flags)"
+    done
+}
