@@ -75,9 +75,10 @@ TEST_F(DeskConsoleTest,
         0);
 
     // The booking's code no longer enters, nor does the room's old one.
+    // The guest driver takes the next question only once START's handler has
+    // run, and a code that enters leaves the standby screen within it.
     for (const QString& old : {code, QStringLiteral("1111")}) {
         typeCodeAndStart(old);
-        settle(3000);
         EXPECT_TRUE(onStandby()) << old.toStdString();
     }
 }
@@ -266,7 +267,6 @@ TEST_F(DeskPagesConsoleTest, TheConsolesOrderReachesTheKitchenPageAndTheBoardRun
             .toInt(),
         0);
     typeCodeAndStart(code);
-    settle(3000);
     EXPECT_TRUE(onStandby()) << "the ended booking's code still enters";
 }
 
