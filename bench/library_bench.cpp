@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -215,7 +216,21 @@ int main(int argc, char** argv) {
         TLibraryImport import(databases.songs, TLibraryPlaces{library, {folder}}, probe,
                               options.jobs);
         TImportChoices choices;
-        choices.idgolongan = 1;
+        // A song group of its own (the generated catalogue's songs name
+        // groups the group table need not list), made by the administrator.
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), "admin");
+            admin.setUserName(QStringLiteral("root"));
+            admin.setDatabaseName(TBenchServer::SongsDatabase());
+            admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
+            if (!admin.open() ||
+                !QSqlQuery(admin).exec(QStringLiteral(
+                    "INSERT IGNORE INTO golongan (idgolongan, golongan) VALUES (900, 'BENCH')"))) {
+                throw std::runtime_error("administrator: " +
+                                         admin.lastError().text().toStdString());
+            }
+        }
+        choices.idgolongan = 900;
         choices.withDuplicates = true;
         choices.startedBy = QStringLiteral("bench");
         double readingSeconds = 0;
