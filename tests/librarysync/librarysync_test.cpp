@@ -10,13 +10,15 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <map>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "librarysync/libraryshare.h"
 #include "librarysync/librarysync.h"
 #include "player/mediafolder.h"
+#include "player/playersettings.h"
+#include "player_process.h"
 #include "support/qt_printers.h"
 
 namespace {
@@ -292,6 +294,49 @@ TEST_F(LibrarySync, BadDownloadsAndStrangersChangeNothing) {
               QStringLiteral("LibraryFrom must be http://HOST:PORT, not \"ftp://127.0.0.1/\""));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("12.mp4"), QStringLiteral("13.cdg")}));
+}
+
+TEST_F(LibrarySync, ThePlayerKeepsItsMediaFolderInStepFromItsSettings) {
+    QTemporaryDir work;
+    QTemporaryDir media;
+    const QString settings = work.filePath(QStringLiteral("setting.ini"));
+    WriteFile(
+        settings,
+        QStringLiteral("[RoomPlayer]\nLibraryFrom=http://127.0.0.1:%1\n").arg(port_).toUtf8());
+    TPlayerProcess player(work.path().toStdString(), media.path().toStdString(),
+                          {"--settings", settings.toStdString()});
+    std::map<QString, QString> expected = Checksums(library_.path());
+    expected.erase(QStringLiteral("notes.txt"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Checksums(media.path()) != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Checksums(media.path()), expected);
+    EXPECT_EQ(player.Terminate(), 0);
+    EXPECT_NE(player.Errors().find("library copy: 3 files on the server, 3 fetched"),
+              std::string::npos)
+        << player.Errors();
+}
+
+TEST(LibrarySyncSettings, LibraryFromIsAServerOrNothing) {
+    struct TCase {
+        const char* value;
+        const char* kept;
+        bool refused;
+    };
+    for (const TCase& c : {TCase{"http://192.168.10.2:8080", "http://192.168.10.2:8080", false},
+                           TCase{"", "", false}, TCase{"ftp://192.168.10.2/", "", true},
+                           TCase{"192.168.10.2:8080", "", true},
+                           TCase{"http://192.168.10.2:8080/songs", "", true}}) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("setting.ini"));
+        WriteFile(file, QByteArray("[RoomPlayer]\nLibraryFrom=") + c.value + "\n");
+        std::ostringstream log;
+        const TPlayerSettings settings = ReadPlayerSettings(file.toStdString(), log);
+        EXPECT_EQ(settings.libraryFrom, c.kept) << c.value;
+        EXPECT_EQ(log.str().find("LibraryFrom=") != std::string::npos, c.refused)
+            << c.value << ": " << log.str();
+    }
 }
 
 }  // namespace
