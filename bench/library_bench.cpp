@@ -68,22 +68,6 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-QMap<QString, QString> ReadEnv(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read " + file.toStdString());
-    }
-    QMap<QString, QString> values;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0) {
-            values.insert(QString::fromUtf8(line.left(equals)),
-                          QString::fromUtf8(line.mid(equals + 1)).remove(QLatin1Char('\'')));
-        }
-    }
-    return values;
-}
-
 void Ffmpeg(const QStringList& arguments) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -204,7 +188,7 @@ int main(int argc, char** argv) {
         const std::vector<double> before = FirstStages(searches, options.searchRepetitions);
 
         const QMap<QString, QString> deskEnv =
-            ReadEnv(QStringLiteral(LYRABOX_BINARY_DIR "/db/desk-account.env"));
+            ReadEnvFile(QStringLiteral(LYRABOX_BINARY_DIR "/db/desk-account.env"));
         const DeskSettings settings =
             DeskSettings::Load(server.Folder() + QStringLiteral("/setting.ini"));
         DeskDatabases databases(
