@@ -95,6 +95,9 @@ int TLibraryShare::Refresh() {
         std::lock_guard lock(mutex_);
         known = files_;
     }
+    if (!QFileInfo(folder_).isDir() || !QFileInfo(folder_).isReadable()) {
+        return 0;  // not there now (a disk not mounted): what was offered stays
+    }
     std::map<QString, TLibraryFile> now;
     int computed = 0;
     const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files, QDir::Name);

@@ -39,7 +39,8 @@ public:
     // files. Takes long the first time on a large library: a server calls it
     // on a thread of its own while the manifest answers with what it has.
     // A file still being written (its size or time change while it is read)
-    // waits for the next refresh. Returns the number of checksums computed.
+    // waits for the next refresh. A folder that cannot be read leaves the
+    // files as they were. Returns the number of checksums computed.
     int Refresh();
 
     // The files whose checksum is known, by name. Safe from any thread.

@@ -323,8 +323,10 @@ TLibraryPassReport TLibrarySync::Pass() {
     }
 
     // Files the server no longer offers: gone after the grace period, unless
-    // a song is playing from them.
-    if (!report.stopped) {
+    // a song is playing from them. A manifest with no file at all is a server
+    // whose library is not there (a disk not mounted), never a library
+    // emptied: nothing goes then.
+    if (!report.stopped && !offered.empty()) {
         for (auto it = state.files.begin(); it != state.files.end();) {
             if (offered.count(it->first) != 0) {
                 ++it;

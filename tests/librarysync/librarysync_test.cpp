@@ -255,6 +255,21 @@ TEST_F(LibrarySync, FilesGoneFromTheServerGoAfterTheGracePeriod) {
     EXPECT_EQ(TLibrarySync(past).Pass().removed, 1);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("12.mp4"), QStringLiteral("77.mp3")}));
+
+    // The server's library folder gone (a disk not mounted): it still offers
+    // what it had, and a manifest with nothing at all removes nothing.
+    const QString moved = state_.filePath(QStringLiteral("unmounted"));
+    ASSERT_TRUE(QDir().rename(library_.path(), moved));
+    share_->Refresh();
+    EXPECT_EQ(share_->Files().size(), 1u);
+    ASSERT_TRUE(QDir().rename(moved, library_.path()));
+    ASSERT_TRUE(QFile::remove(Library(QStringLiteral("12.mp4"))));
+    share_->Refresh();
+    ASSERT_EQ(share_->Files().size(), 0u);
+    const TLibraryPassReport empty = TLibrarySync(past).Pass();
+    EXPECT_TRUE(empty.reached);
+    EXPECT_EQ(empty.removed, 0);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("12.mp4"))));
 }
 
 TEST_F(LibrarySync, BadDownloadsAndStrangersChangeNothing) {
