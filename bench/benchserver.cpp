@@ -124,3 +124,19 @@ QString TBenchServer::Run(const QString& script, const QStringList& arguments,
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+QMap<QString, QString> ReadEnvFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read " + file.toStdString());
+    }
+    QMap<QString, QString> values;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0) {
+            values.insert(QString::fromUtf8(line.left(equals)),
+                          QString::fromUtf8(line.mid(equals + 1)).remove(QLatin1Char('\'')));
+        }
+    }
+    return values;
+}

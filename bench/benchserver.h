@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -41,3 +42,8 @@ private:
     int port_ = 0;
     bool started_ = false;
 };
+
+// The NAME=VALUE lines of an account file of the build (db/account.env,
+// db/desk-account.env), quotes taken off. Throws std::runtime_error when it
+// cannot be read.
+QMap<QString, QString> ReadEnvFile(const QString& file);

@@ -114,22 +114,6 @@ QSqlDatabase Open(const QString& name, const QString& user, const QString& passw
     return db;
 }
 
-QMap<QString, QString> ReadEnv(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read " + file.toStdString());
-    }
-    QMap<QString, QString> values;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0) {
-            values.insert(QString::fromUtf8(line.left(equals)),
-                          QString::fromUtf8(line.mid(equals + 1)).remove(QLatin1Char('\'')));
-        }
-    }
-    return values;
-}
-
 // One console: the statements the console sends at a guest's pace, each timed
 // on its own connections (songs and transaction) as the console's are.
 class TConsole {
@@ -484,9 +468,9 @@ int main(int argc, char** argv) {
                             QStringLiteral(LYRABOX_BINARY_DIR "/db/account.env"));
         const QString catalogue = server.StartWithCatalogue(options.songs, options.keepCatalogue);
         const QMap<QString, QString> console =
-            ReadEnv(QStringLiteral(LYRABOX_BINARY_DIR "/db/account.env"));
+            ReadEnvFile(QStringLiteral(LYRABOX_BINARY_DIR "/db/account.env"));
         const QMap<QString, QString> deskEnv =
-            ReadEnv(QStringLiteral(LYRABOX_BINARY_DIR "/db/desk-account.env"));
+            ReadEnvFile(QStringLiteral(LYRABOX_BINARY_DIR "/db/desk-account.env"));
         const QString deskUser = deskEnv.value(QStringLiteral("LYRABOX_DESK_DB_USER"));
 
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), "admin");

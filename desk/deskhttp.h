@@ -25,6 +25,8 @@ public:
     bool Run();
     // Safe from any thread.
     void Stop();
+    // For routes of their own (the library's files), added before Run.
+    httplib::Server& Http() { return *server_; }
 
 private:
     std::unique_ptr<httplib::Server> server_;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "desk/deskhttp.h"
 #include "desk/deskservice.h"
 #include "desk/desksettings.h"
+#include "desk/libraryfiles.h"
 #include "desk/roomprobe.h"
 #include "desk/secrets.h"
 
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
                             .arg(settings.listenHost)
                             .arg(settings.listenPort));
         }
+        // The library's files for the playback PCs' copies, when [Library]
+        // ServeTo names them.
+        TDeskLibraryFiles libraryFiles(settingsFile, settings.stateDir, server, std::cerr);
         // Bookings that a check-in or an end left half-done are made whole
         // first; a database that is not up yet is tried again every 10 s.
         StartupRepair repair(service);

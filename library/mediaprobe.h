@@ -3,9 +3,10 @@
 #include <QString>
 #include <chrono>
 
-// What a media file says about itself, read by ffprobe (Debian's ffmpeg
-// package) in a child process with a time limit: a file that hangs the
-// reader costs the limit and no more.
+// What a media file says about itself, read in process by libavformat with a
+// time limit: only the container's headers and as much of the stream as its
+// length needs are read, nothing is decoded for playing, and a file that keeps
+// the reader busy costs the limit and no more.
 struct TMediaFacts {
     bool readable = false;
     QString fault;  // why the file cannot be read, when it cannot
@@ -16,15 +17,11 @@ struct TMediaFacts {
 
 class TMediaProbe {
 public:
-    // Throws std::runtime_error when no ffprobe can be found: without it no
-    // file could be read, and that is one clear failure, not one per file.
-    explicit TMediaProbe(std::chrono::milliseconds limit = std::chrono::seconds(30),
-                         const QString& program = QStringLiteral("ffprobe"));
+    explicit TMediaProbe(std::chrono::milliseconds limit = std::chrono::seconds(30));
 
     // Safe to call from several threads at once.
     TMediaFacts Probe(const QString& file) const;
 
 private:
     std::chrono::milliseconds limit_;
-    QString program_;
 };

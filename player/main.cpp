@@ -2,12 +2,14 @@
 // console on the message link exactly as roomplayer-sim does (same room, same
 // replies) and plays through libmpv.
 #include <QCoreApplication>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "librarysync/librarysync.h"
 #include "player/mediafolder.h"
 #include "player/microphonemixer.h"
 #include "player/mpvplayback.h"
@@ -105,6 +107,16 @@ int main(int argc, char** argv) {
         const TMediaFolder media = TMediaFolder::ScanAndWatch(options.media, std::cerr);
         std::cerr << "lyrabox-player: " << media.Size() << " song files in " << options.media
                   << std::endl;
+        // The media folder kept a copy of the venue's library, in the
+        // background; the folder's watch sees each song as it arrives.
+        std::unique_ptr<TLibrarySyncThread> library;
+        if (!settings.libraryFrom.empty()) {
+            TLibrarySyncOptions copy;
+            copy.server = QString::fromStdString(settings.libraryFrom);
+            copy.folder = QString::fromStdString(options.media);
+            library =
+                std::make_unique<TLibrarySyncThread>(copy, std::chrono::minutes(1), std::cerr);
+        }
         std::unique_ptr<ISongSource> songs = MakeSongSource(options);
         TMicrophoneMixer microphone(settings.microphoneCard, settings.microphoneControl, std::cerr);
         TMpvPlayback playback(media, options.mpv, std::cerr, &microphone);

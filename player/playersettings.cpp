@@ -1,6 +1,7 @@
 #include "player/playersettings.h"
 
 #include <QString>
+#include <QUrl>
 
 #include "simulator/songsdatabase.h"
 
@@ -93,6 +94,15 @@ TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream
                    "answered"
                 << std::endl;
         }
+    }
+    const QString libraryFrom = Value(settingsPath, "LibraryFrom");
+    const QUrl library(libraryFrom);
+    if (!libraryFrom.isEmpty() && library.scheme() == QLatin1String("http") &&
+        !library.host().isEmpty() && (library.path().isEmpty() || library.path() == u'/')) {
+        settings.libraryFrom = libraryFrom.toStdString();
+    } else if (!libraryFrom.isEmpty()) {
+        Refuse(log, "LibraryFrom", libraryFrom,
+               "is not http://HOST:PORT; the media folder is not kept in step");
     }
     return settings;
 }

@@ -20,6 +20,9 @@
 //                             comma or space separated; empty: every peer
 //   Volume=60                 the music volume every booking starts at, 0..100
 //   Microphone=5              the microphone level every booking starts at, 0..10
+//   LibraryFrom=              http://HOST:PORT of the venue's library server
+//                             (lyrabox-desk): the media folder is kept a copy of
+//                             its song library; empty: the folder is left as it is
 struct TPlayerSettings {
     TVocalChannel vocalChannel = TVocalChannel::Right;
     // mpv options the keys stand for, set before the command line's own so
@@ -32,6 +35,8 @@ struct TPlayerSettings {
     // The room's sound at the start of every booking.
     int volume = 60;
     int microphone = 5;
+    // The library server the media folder is kept in step with; empty: none.
+    std::string libraryFrom;
 };
 
 // Reads [RoomPlayer] of the settings file. A value that makes no sense is one

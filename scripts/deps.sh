@@ -13,7 +13,7 @@ packages=(
     mariadb-server mariadb-client openssl
     systemd
     xvfb xdotool x11-utils
-    libmpv-dev libasound2-dev ffmpeg fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
+    libmpv-dev libasound2-dev libavformat-dev ffmpeg fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
     libcpp-httplib-dev libsodium-dev chromium chromium-driver python3-selenium
 )
 

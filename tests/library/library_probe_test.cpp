@@ -1,7 +1,9 @@
-// Reading a file's length and tags with ffprobe, within its time limit.
+// Reading a file's length and tags in process, within its time limit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "library/mediaprobe.h"
@@ -47,30 +49,43 @@ TEST(LibraryProbe, FilesThatCannotBeRead) {
     }
 }
 
-TEST(LibraryProbe, AReaderThatHangsIsStoppedAtTheLimit) {
-    // A stand-in for ffprobe that never answers, as it may on a damaged file.
-    QTemporaryDir folder;
-    const QString hanging = folder.filePath(QStringLiteral("ffprobe"));
-    QFile script(hanging);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 600\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const TMediaProbe probe(std::chrono::milliseconds(300), hanging);
+TEST(LibraryProbe, AReaderPastItsLimitIsStopped) {
+    // No time at all: the reader is stopped at its first look at the file.
+    const TMediaProbe probe(std::chrono::milliseconds(0));
     const TMediaFacts facts = probe.Probe(Media().plainMp3);
     EXPECT_FALSE(facts.readable);
-    EXPECT_EQ(facts.fault, QStringLiteral("reading it took longer than 0.3 s"));
+    EXPECT_EQ(facts.fault, QStringLiteral("reading it took longer than 0 s"));
+    EXPECT_EQ(facts.seconds, 0);
 }
 
-TEST(LibraryProbe, NoReaderIsOneClearFailure) {
-    try {
-        const TMediaProbe probe(std::chrono::seconds(1), QStringLiteral("no-such-ffprobe-here"));
-        FAIL() << "made a probe without a program";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "cannot find no-such-ffprobe-here, which reads the songs' length and tags: "
-                  "install the ffmpeg package");
-    }
+TEST(LibraryProbe, APipeIsRefusedWithoutWaiting) {
+    // Opening a pipe nobody writes to would wait beyond any time limit.
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath(QStringLiteral("song.mp3"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const TMediaFacts facts = TMediaProbe().Probe(pipe);
+    EXPECT_FALSE(facts.readable);
+    EXPECT_EQ(facts.fault, QStringLiteral("the file cannot be read as media: not a regular file"));
+}
+
+TEST(LibraryProbe, APlaylistAmongTheSongsReachesNoServer) {
+    // A playlist named like a song must not make the reader fetch what it lists.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTemporaryDir folder;
+    const QString playlist = folder.filePath(QStringLiteral("Artist - Title.mp3"));
+    QFile file(playlist);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
+                              "http://127.0.0.1:%1/part.ts\n#EXT-X-ENDLIST\n")
+                   .arg(server.serverPort())
+                   .toUtf8());
+    file.close();
+    const TMediaFacts facts = TMediaProbe().Probe(playlist);
+    EXPECT_FALSE(facts.readable);
+    EXPECT_FALSE(facts.fault.isEmpty());
+    // A connection made during the probe would be waiting to be accepted now.
+    EXPECT_FALSE(server.waitForNewConnection(0));
 }
 
 }  // namespace
