@@ -74,11 +74,11 @@ set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "bookings, orders, calls and bills, run as a hardened systemd service, and\n"
     "the lyrabox-server command for set-up, upgrades, backups and restores.")
 string(JOIN "" CPACK_COMPONENT_SERVER_DESCRIPTION ${CPACK_COMPONENT_SERVER_DESCRIPTION})
-# The desk's libraries come from dpkg-shlibdeps; the rest is named here: the
-# database server and its client tools, the MySQL driver of Qt SQL, adduser,
-# and ffmpeg, whose ffprobe reads the length and tags of the songs imported.
+# The desk's libraries (libavformat, which reads the songs imported, among
+# them) come from dpkg-shlibdeps; the rest is named here: the database server
+# and its client tools, the MySQL driver of Qt SQL and adduser.
 set(CPACK_DEBIAN_SERVER_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "mariadb-server, mariadb-client, libqt6sql6-mysql, adduser, ffmpeg")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "mariadb-server, mariadb-client, libqt6sql6-mysql, adduser")
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA

@@ -57,6 +57,8 @@ grep -qE 'adduser --system .*--home /var/lib/lyrabox-player .*lyrabox-player$' "
 grep -q 'systemctl stop lyrabox-player-kiosk.service' "$work/control/prerm" ||
     fail "prerm does not stop the kiosk"
 # The venue's song files survive a purge.
+grep -qE 'dpkg-statoverride --update --add lyrabox-player lyrabox-player 0755' "$work/control/postinst" ||
+    fail "postinst does not give the media folder to the player's account (the library copy writes there)"
 ! grep -qE 'rm -[a-z]*r[a-z]* .*/var/lib/lyrabox-player' "$work/control/postrm" ||
     fail "postrm deletes the media folder"
 

@@ -22,9 +22,11 @@ source_dir=$3
 summary=$(field Description | sed -n 1p)
 [[ "$summary" == *"venue server"* ]] || fail "the description's summary is '$summary'"
 depends=$(relation_names Depends)
-for package in mariadb-server mariadb-client libqt6sql6-mysql adduser ffmpeg; do
+for package in mariadb-server mariadb-client libqt6sql6-mysql adduser; do
     grep -qx -- "$package" <<<"$depends" || fail "Depends lacks $package (Depends: $(field Depends))"
 done
+# The import reads songs with libavformat, found by dpkg-shlibdeps.
+grep -q '^libavformat' <<<"$depends" || fail "Depends lacks libavformat (Depends: $(field Depends))"
 # A server runs no kiosk: none of the tablets' or playback PCs' packages.
 for package in lyrabox lyrabox-player xinit xserver-xorg-core ntpsec-ntpdate qml6-module-qtquick; do
     ! grep -qx -- "$package" <<<"$(relation_names Depends; relation_names Recommends)" ||
