@@ -135,8 +135,9 @@ TEST_F(BookingClockTest, ReReadFollowsTheRoomsFlags) {
     } cases[] = {
         // The booking ended: standby, clock off, check-in field emptied.
         {"status = 0", false, "NOT ACTIVE", ""},
-        // The room player was taken away: standby, the clock and the status stay.
-        {"players = 0", true, "ACTIVE", "7200"},
+        // The room player was taken away: standby, the clock and the status
+        // stay; the standby screen ends the guest's session, code and all.
+        {"players = 0", true, "ACTIVE", ""},
         {"status = 0, players = 0", false, "NOT ACTIVE", ""},
     };
     Tfplayer& c = console();

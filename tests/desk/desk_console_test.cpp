@@ -231,13 +231,20 @@ TEST_F(DeskPagesConsoleTest, TheConsolesOrderReachesTheKitchenPageAndTheBoardRun
     const QString verify = guest.text(QStringLiteral("LblVerify"));
     guest.typeOn(QStringLiteral("AdvSmoothTouchKeyBoard2"), verify);
     ASSERT_TRUE(waitUntil([&] { return guest.text(QStringLiteral("AeVeryfy")) == verify; }));
+    // Earlier tests on these databases may have left orders of this room.
+    const auto lastOrder = [&] {
+        return transaksi
+            ->scalar(
+                QStringLiteral("SELECT COALESCE(MAX(co), '') FROM torder_room WHERE idroom = 1"))
+            .toString();
+    };
+    const QString before = lastOrder();
     guest.tap(QStringLiteral("AdvOK"));
     // The moment the console has stored it (seen here within 50 ms) starts the 2 s.
     QString co;
     ASSERT_TRUE(waitUntil([&] {
-        co = transaksi->scalar(QStringLiteral("SELECT MAX(co) FROM torder_room WHERE idroom = 1"))
-                 .toString();
-        return !co.isEmpty();
+        co = lastOrder();
+        return co != before;
     }));
     const double seconds = Page({"await_order", co, 2.0}).toDouble(-1);
     EXPECT_GE(seconds, 0.0) << "not on the kitchen's page within 2 s";
