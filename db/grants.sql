@@ -61,10 +61,10 @@ GRANT SELECT ON @TRANSAKSI@.torderroom_rinci TO @DESK@;
 GRANT SELECT, UPDATE (selesai) ON @TRANSAKSI@.panggilan TO @DESK@;
 -- The song library's import: songs added with their group, flags, date and
 -- length (the triggers keep the search's word tables in step, with their own
--- rights), likely duplicates looked up by title and artist, the group checked,
--- and the import's own record.
+-- rights), likely duplicates looked up by title and artist, the groups checked
+-- and listed for the admin's choice, and the import's own record.
 GRANT SELECT (idlagu, judul, artis), INSERT (judul, artis, durasi, idgolongan, hits, baru, hd, tanggalmasuk) ON @SONGS@.lagu TO @DESK@;
-GRANT SELECT (idgolongan) ON @SONGS@.golongan TO @DESK@;
+GRANT SELECT (idgolongan, golongan, urutan) ON @SONGS@.golongan TO @DESK@;
 GRANT SELECT, INSERT, UPDATE ON @SONGS@.library_import TO @DESK@;
 GRANT SELECT, INSERT, UPDATE ON @SONGS@.library_import_file TO @DESK@;
 -- The desk's own tables. The audit is only ever added to.

@@ -13,6 +13,7 @@
 #include "app/dberror.h"
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
+#include "desk/library.h"
 
 namespace {
 
@@ -211,6 +212,85 @@ std::optional<QString> CrossSiteRefusal(const httplib::Request& request,
         return QStringLiteral("The page's token is missing or old: reload the page");
     }
     return std::nullopt;
+}
+
+// The song library's import, refused where the settings name no library folder.
+DeskLibrary& Library(DeskLibrary* library) {
+    if (library == nullptr) {
+        throw DeskError(503, QStringLiteral("library_off"),
+                        QStringLiteral("The song library is not set up: name its folder in the "
+                                       "desk's settings ([Library] Folder)"));
+    }
+    return *library;
+}
+
+// What an import was asked to read, for the audit: "pattern: folder" each.
+QString SourcesText(const QJsonObject& body) {
+    QStringList sources;
+    for (const QJsonValue& source : body.value(QStringLiteral("sources")).toArray()) {
+        sources << source.toObject().value(QStringLiteral("pattern")).toString() +
+                       QStringLiteral(": ") +
+                       source.toObject().value(QStringLiteral("folder")).toString();
+    }
+    return sources.join(QStringLiteral("; "));
+}
+
+std::vector<Route> LibraryRoutes(DeskService& service, DeskLibrary* library) {
+    const auto ok = QJsonObject{{QStringLiteral("ok"), true}};
+    return {
+        {"GET", "/api/library", kAdmin,
+         [&service, library](Call&) -> QJsonValue {
+             QJsonObject overview = service.LibraryOverview();
+             QJsonArray roots;
+             for (const QString& root : Library(library).Places().importRoots) {
+                 roots.append(root);
+             }
+             overview.insert(QStringLiteral("folder"), library->Places().libraryFolder);
+             overview.insert(QStringLiteral("roots"), roots);
+             return overview;
+         }},
+        {"GET", "/api/library/folders", kAdmin,
+         [library](Call& call) -> QJsonValue {
+             return Library(library).Folders(
+                 QString::fromStdString(call.request.get_param_value("path")));
+         }},
+        {"GET", "/api/library/import", kAdmin,
+         [library](Call&) -> QJsonValue { return Library(library).State(); }},
+        {"POST", "/api/library/dry-run", kAdmin,
+         [library, ok](Call& call) -> QJsonValue {
+             Library(library).DryRun(call.Account(), call.body);
+             return ok;
+         }},
+        {"POST", "/api/library/import", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             Library(library).Start(call.Account(), call.body);
+             service.RecordInAudit(call.Account(), QStringLiteral("library_import"),
+                                   QStringLiteral("songs"), SourcesText(call.body));
+             return ok;
+         }},
+        {"POST", R"(/api/library/imports/(\d{1,9})/resume)", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             Library(library).Resume(call.Account(), call.Id(1));
+             service.RecordInAudit(call.Account(), QStringLiteral("library_resume"),
+                                   QStringLiteral("import %1").arg(call.Id(1)), QString());
+             return ok;
+         }},
+        {"POST", "/api/library/stop", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             const QJsonObject state = Library(library).State();
+             Library(library).Stop();
+             if (state.value(QStringLiteral("phase")).toString() == QLatin1String("running")) {
+                 service.RecordInAudit(
+                     call.Account(), QStringLiteral("library_stop"),
+                     state.value(QStringLiteral("dry_run")).toBool()
+                         ? QStringLiteral("dry run")
+                         : QStringLiteral("import %1")
+                               .arg(state.value(QStringLiteral("import_id")).toInt()),
+                     QString());
+             }
+             return ok;
+         }},
+    };
 }
 
 std::vector<Route> Routes(DeskService& service) {
@@ -433,7 +513,7 @@ void Serve(DeskService& service, const Route& route, const httplib::Request& req
 
 }  // namespace
 
-DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
+DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot, DeskLibrary* library)
     : server_(std::make_unique<httplib::Server>()) {
     httplib::Server& server = *server_;
     // A kept-alive connection holds its worker while it waits for the next
@@ -452,7 +532,11 @@ DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
          "default-src 'self'; img-src 'self' data:; media-src 'self' data:; frame-ancestors "
          "'none'"},
     });
-    for (const Route& route : Routes(service)) {
+    std::vector<Route> routes = Routes(service);
+    for (Route& route : LibraryRoutes(service, library)) {
+        routes.push_back(std::move(route));
+    }
+    for (const Route& route : routes) {
         auto handler = [&service, route](const httplib::Request& request,
                                          httplib::Response& response) {
             Serve(service, route, request, response);

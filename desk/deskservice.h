@@ -107,6 +107,15 @@ public:
     void SaveItem(const StaffAccount& by, const QString& itemId, bool create, qint64 categoryId,
                   const QString& name, qint64 priceCents, bool available);
 
+    // ---- The song library (deskservice_library.cpp) ----
+    // {"groups": [{"id", "name", "order"}], "unfinished": [{"import_id",
+    //  "sources": [{"pattern", "folder"}], "started_by", "started_at", "total",
+    //  "to_add", "added"}]}: the song groups and the imports not finished.
+    QJsonObject LibraryOverview();
+    // One line in the audit for an action done outside the service (an import).
+    void RecordInAudit(const StaffAccount& by, const QString& action, const QString& subject,
+                       const QString& detail);
+
     // One short text that changes whenever anything the live pages show changes.
     QString Version();
 

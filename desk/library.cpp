@@ -1,5 +1,7 @@
 #include "desk/library.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <stdexcept>
 
@@ -101,9 +103,57 @@ DeskLibrary::DeskLibrary(const DeskSettings& settings, const DatabaseAccount& ac
                          TLibraryPlaces places, int jobs)
     // The songs connection's string as the desk's own connections get it
     // (nothing connects here).
-    : runner_(
+    : places_(places),
+      runner_(
           std::make_unique<TImportRunner>(DeskDatabases(settings, account).songs.ConnectionString(),
                                           std::move(places), std::chrono::seconds(30), jobs)) {}
+
+QJsonObject DeskLibrary::Folders(const QString& path) const {
+    QJsonArray folders;
+    if (path.trimmed().isEmpty()) {
+        for (const QString& root : places_.importRoots) {
+            folders.append(QDir::cleanPath(root));
+        }
+        return QJsonObject{{QStringLiteral("path"), QString()},
+                           {QStringLiteral("parent"), QString()},
+                           {QStringLiteral("folders"), folders}};
+    }
+    // Links are followed before the comparison, so a link under a root that
+    // points elsewhere is outside too.
+    const QString folder = QFileInfo(path).canonicalFilePath();
+    if (!QDir::isAbsolutePath(path) || folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        BadField(QStringLiteral("folder"), QStringLiteral("no such folder: %1").arg(path));
+    }
+    QString parent;
+    bool inside = false;
+    for (const QString& root : places_.importRoots) {
+        const QString rootPath = QFileInfo(root).canonicalFilePath();
+        if (rootPath.isEmpty()) {
+            continue;
+        }
+        if (folder == rootPath) {
+            inside = true;
+            parent.clear();
+            break;
+        }
+        if (folder.startsWith(rootPath + u'/')) {
+            inside = true;
+            parent = QFileInfo(folder).absolutePath();
+        }
+    }
+    if (!inside) {
+        BadField(QStringLiteral("folder"),
+                 QStringLiteral("%1 is outside the folders songs may be imported from").arg(path));
+    }
+    QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
+    for (const QString& name : names) {
+        folders.append(folder + u'/' + name);
+    }
+    return QJsonObject{{QStringLiteral("path"), folder},
+                       {QStringLiteral("parent"), parent},
+                       {QStringLiteral("folders"), folders}};
+}
 
 void DeskLibrary::DryRun(const StaffAccount& by, const QJsonObject& body) {
     const QList<TImportSource> sources = SourcesOf(body);

@@ -31,6 +31,13 @@ public:
     // Stops the job that runs after the file at hand.
     void Stop();
 
+    const TLibraryPlaces& Places() const { return places_; }
+    // The folders an admin may pick: the import roots for an empty path, else
+    // the folders right under path, which must lie under a root. Refuses with
+    // DeskError 400 field_invalid a path outside the roots or no folder.
+    // {"path", "parent" (empty at a root), "folders": [absolute paths]}
+    QJsonObject Folders(const QString& path) const;
+
     // {"phase": "idle|running|finished|stopped|failed", "dry_run", "import_id",
     //  "reading", "done", "total", "error", "version", "lines": [...] (a finished
     //  dry run's, each {"state", "source", "companion", "title", "artist",
@@ -40,5 +47,6 @@ public:
     bool WaitIdle(std::chrono::milliseconds timeout) const { return runner_->WaitIdle(timeout); }
 
 private:
+    TLibraryPlaces places_;
     std::unique_ptr<TImportRunner> runner_;
 };

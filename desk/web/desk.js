@@ -29,6 +29,23 @@ const TEXTS = {
     code_short: "Kode",
     recorded: "Tercatat", started_elsewhere: "Dimulai di luar meja ini",
     player_missed_end: "Pemutar kamar tidak menerima akhir booking: hentikan musik di kamar.",
+    library: "Perpustakaan lagu", import_songs: "Impor lagu", library_folder: "Folder perpustakaan",
+    choose_folder: "Pilih folder", folder_up: "Naik satu folder", folder_add: "Tambahkan folder ini",
+    folders_to_import: "Folder yang diimpor", import_roots: "Folder yang boleh diimpor",
+    folder: "Folder", pattern: "Pola nama file", regex: "Ekspresi reguler", tags_only: "Hanya tag file",
+    remove: "Hapus", group: "Golongan", hits: "Hits", new_songs: "Baru", hd: "HD",
+    date_added: "Tanggal masuk", with_duplicates: "Tambahkan juga yang mungkin ganda",
+    dry_run: "Coba dulu (tanpa menulis)", import: "Impor", stop: "Hentikan", resume: "Lanjutkan",
+    unfinished_imports: "Impor yang belum selesai", none_unfinished: "Tidak ada impor yang belum selesai.",
+    state_pending: "Ditambahkan", state_duplicate: "Mungkin ganda", state_unreadable: "Tidak terbaca",
+    state_bad: "Isian salah", state_written: "Ditulis", state_placed: "Selesai",
+    file: "File", song_title: "Judul", artist: "Artis", length: "Durasi", why: "Alasan",
+    duplicate_of: "sama dengan lagu", added: "Ditambahkan",
+    dry_running: "Coba dulu berjalan:", importing: "Impor berjalan:", reading: "membaca file",
+    dry_finished: "Coba dulu selesai: periksa tabel, lalu Impor.", import_finished: "Impor selesai",
+    import_stopped: "Impor dihentikan; bisa dilanjutkan di bawah.", import_failed: "Impor gagal:",
+    e_library_off: "Perpustakaan lagu belum diatur: ",
+    e_import_running: "Impor atau coba dulu sedang berjalan; tunggu atau hentikan.",
     e_login_failed: "Nama atau kata sandi salah.",
     e_login_slowed: "Terlalu banyak kata sandi salah; coba lagi nanti.",
     e_cross_site: "Permintaan ditolak (bukan dari halaman ini). Muat ulang halaman.",
@@ -63,6 +80,23 @@ const TEXTS = {
     code_short: "Code",
     recorded: "Recorded", started_elsewhere: "Started outside this desk",
     player_missed_end: "The room player did not hear the end: stop the music in the room.",
+    library: "Song library", import_songs: "Import songs", library_folder: "Library folder",
+    choose_folder: "Choose a folder", folder_up: "Up one folder", folder_add: "Add this folder",
+    folders_to_import: "Folders to import", import_roots: "Folders songs may be imported from",
+    folder: "Folder", pattern: "File name pattern", regex: "Regular expression", tags_only: "File tags only",
+    remove: "Remove", group: "Song group", hits: "Hits", new_songs: "New", hd: "HD",
+    date_added: "Date added", with_duplicates: "Add likely duplicates too",
+    dry_run: "Dry run (writes nothing)", import: "Import", stop: "Stop", resume: "Resume",
+    unfinished_imports: "Unfinished imports", none_unfinished: "No unfinished imports.",
+    state_pending: "To add", state_duplicate: "Likely duplicate", state_unreadable: "Unreadable",
+    state_bad: "Bad input", state_written: "Written", state_placed: "Done",
+    file: "File", song_title: "Title", artist: "Artist", length: "Length", why: "Why",
+    duplicate_of: "same as song", added: "Added",
+    dry_running: "Dry run:", importing: "Importing:", reading: "reading files",
+    dry_finished: "Dry run finished: check the table, then Import.", import_finished: "Import finished",
+    import_stopped: "Import stopped; it can be resumed below.", import_failed: "The import failed:",
+    e_library_off: "The song library is not set up: ",
+    e_import_running: "An import or dry run is running; wait for it or stop it.",
     e_login_failed: "Wrong name or password.",
     e_login_slowed: "Too many wrong passwords; try again later.",
     e_cross_site: "Request refused (not from this page). Reload the page.",
@@ -93,7 +127,7 @@ function translate(root) {
 function errorText(error) {
   const own = TEXTS[LANG]["e_" + error.code];
   if (!own) return error.message || String(error);
-  if (error.code === "field_invalid" || error.code === "booking_ended") return own + error.message;
+  if (["field_invalid", "booking_ended", "library_off"].includes(error.code)) return own + error.message;
   return own;
 }
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <thread>
 
 #include "desk/deskhttp.h"
+#include "desk/library.h"
 #include "desk/roomprobe.h"
 #include "desk_fixture.h"
 #include "link/timclistener.h"
@@ -26,12 +31,15 @@ class DeskHttpTest : public DeskFixture {
 protected:
     void SetUp() override {
         DeskFixture::SetUp();
-        server = std::make_unique<DeskHttpServer>(*desk, QStringLiteral(LYRABOX_DESK_WEB_ROOT));
+        server = std::make_unique<DeskHttpServer>(*desk, QStringLiteral(LYRABOX_DESK_WEB_ROOT),
+                                                  Library());
         port = server->Bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server->Run(); });
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
     }
+    // The song library the routes drive; none by default.
+    virtual DeskLibrary* Library() { return nullptr; }
     void TearDown() override {
         server->Stop();
         thread.join();
@@ -266,6 +274,191 @@ TEST_F(DeskHttpTest, TheBoardShowsWhetherEachRoomPlayerAnswers) {
                        (room.toObject().value("player_answers").toBool() ? "yes" : "no");
     }
     EXPECT_EQ(answers, QStringList({"ROOM 01=no", "ROOM 02=yes"}));
+}
+
+// The song library's routes on a library of temporary folders: incoming/ may
+// be imported from, outside/ may not.
+class DeskLibraryHttpTest : public DeskHttpTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(Path("library")));
+        ASSERT_TRUE(QDir().mkpath(Path("incoming/supplier/batch 1")));
+        ASSERT_TRUE(QDir().mkpath(Path("outside")));
+        library = std::make_unique<DeskLibrary>(
+            Settings(), Account(), TLibraryPlaces{Path("library"), {Path("incoming")}});
+        DeskHttpTest::SetUp();
+    }
+    void TearDown() override {
+        DeskHttpTest::TearDown();
+        library.reset();
+        songs.exec(QStringLiteral("DELETE FROM library_import_file; DELETE FROM library_import"));
+        if (firstNew > 0) {
+            songs.exec(QStringLiteral("DELETE FROM lagu WHERE idlagu >= %1").arg(firstNew));
+        }
+    }
+    DeskLibrary* Library() override { return library.get(); }
+    QString Path(const QString& relative) const { return folder.filePath(relative); }
+
+    static httplib::Progress Progress() { return {}; }
+
+    QTemporaryDir folder;
+    std::unique_ptr<DeskLibrary> library;
+    int firstNew = 0;
+};
+
+TEST_F(DeskHttpTest, TheLibraryIsTheAdminsAndSaysSoWhenItIsNotSetUp) {
+    LogInAs("desk");
+    EXPECT_EQ(Get("/api/library")->status, 403);
+    EXPECT_EQ(Post("/api/library/dry-run", "{}", Own())->status, 403);
+    LogInAs("admin");
+    for (const char* path : {"/api/library", "/api/library/import", "/api/library/folders"}) {
+        const auto result = Get(path);
+        EXPECT_EQ(result->status, 503) << path;
+        EXPECT_EQ(Json(result).value("error").toString(), "library_off") << path;
+    }
+    EXPECT_EQ(Json(Post("/api/library/stop", "{}", Own())).value("error").toString(),
+              "library_off");
+}
+
+TEST_F(DeskLibraryHttpTest, TheFolderChooserStaysUnderTheImportRoots) {
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("incoming/supplier/away")));
+    LogInAs("admin");
+    struct Case {
+        QString path;
+        int status;
+        QString parent;
+        QStringList folders;  // or the refusal's message
+    };
+    const QString root = Path("incoming");
+    const Case cases[] = {
+        {"", 200, "", {root}},
+        {root, 200, "", {root + "/supplier"}},
+        {root + "/supplier",
+         200,
+         root,
+         // the link shows, but it leads outside
+         {root + "/supplier/away", root + "/supplier/batch 1"}},
+        {root + "/supplier/batch 1", 200, root + "/supplier", {}},
+        {root + "/supplier/away", 400, "", {"outside the folders songs may be imported from"}},
+        {root + "/../outside", 400, "", {"outside the folders songs may be imported from"}},
+        {"/etc", 400, "", {"outside the folders songs may be imported from"}},
+        {root + "/nothing", 400, "", {"no such folder"}},
+        {"incoming", 400, "", {"no such folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        httplib::Params params{{"path", c.path.toStdString()}};
+        const auto result = client->Get("/api/library/folders", params,
+                                        httplib::Headers{{"Cookie", session}}, Progress());
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, c.status) << result->body;
+        const QJsonObject answer = Json(result);
+        if (c.status != 200) {
+            EXPECT_TRUE(answer.value("message").toString().contains(c.folders.first()))
+                << result->body;
+            continue;
+        }
+        EXPECT_EQ(answer.value("parent").toString(), c.parent);
+        QStringList folders;
+        for (const QJsonValue& f : answer.value("folders").toArray()) {
+            folders << f.toString();
+        }
+        EXPECT_EQ(folders, c.folders);
+    }
+    const QJsonObject overview = Json(Get("/api/library"));
+    EXPECT_EQ(overview.value("folder").toString(), Path("library"));
+    EXPECT_EQ(overview.value("roots").toArray(), QJsonArray{root});
+    EXPECT_EQ(overview.value("groups").toArray().first().toObject(),
+              (QJsonObject{{"id", 1}, {"name", "INDONESIA"}, {"order", 1}}));
+}
+
+TEST_F(DeskLibraryHttpTest, AnImportCutOffBeforeARestartIsListedAndResumedOnce) {
+    // What a desk stopped part-way leaves: the import's record with one song
+    // written and one still to add.
+    firstNew = songs.scalar("SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu").toInt();
+    const QString source = Path("incoming/supplier/batch 1/Zeta Band - Morning Light.mp3");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'm'));
+    file.close();
+    songs.exec(QStringLiteral(
+                   "INSERT INTO library_import (id, sources, idgolongan, hits, baru, hd, "
+                   "tanggalmasuk, started_by) VALUES (7, 'Artist - Title\t%1', 2, 1, 0, 0, "
+                   "'2026-12-01', 'ratna');\n"
+                   "INSERT INTO library_import_file (import_id, seq, source, companion, judul, "
+                   "artis, durasi, state) VALUES (7, 1, '%2', '', 'Morning Light', 'Zeta Band', "
+                   "61, 'pending'), (7, 2, '/gone.mp3', '', 'Gone', 'Gone', 0, 'unreadable')")
+                   .arg(Path("incoming/supplier/batch 1"), source));
+    LogInAs("admin");
+    QJsonArray unfinished = Json(Get("/api/library")).value("unfinished").toArray();
+    ASSERT_EQ(unfinished.size(), 1);
+    EXPECT_EQ(unfinished.first().toObject(),
+              (QJsonObject{{"import_id", 7},
+                           {"sources",
+                            QJsonArray{QJsonObject{{"pattern", "Artist - Title"},
+                                                   {"folder", Path("incoming/supplier/batch 1")}}}},
+                           {"started_by", "ratna"},
+                           {"started_at", unfinished.first().toObject().value("started_at")},
+                           {"total", 2},
+                           {"to_add", 1},
+                           {"added", 0}}));
+
+    const auto resumed = Post("/api/library/imports/7/resume", "{}", Own());
+    ASSERT_EQ(resumed->status, 200) << resumed->body;
+    ASSERT_TRUE(library->WaitIdle(std::chrono::seconds(60)));
+    const QJsonObject state = Json(Get("/api/library/import"));
+    EXPECT_EQ(state.value("phase").toString(), "finished") << state.value("error").toString();
+    EXPECT_EQ(state.value("import_id").toInt(), 7);
+
+    const QList<QStringList> added = songs.rows(
+        QStringLiteral("SELECT idlagu, judul, artis, idgolongan, hits FROM lagu WHERE idlagu >= %1")
+            .arg(firstNew));
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.first().mid(1), QStringList({"Morning Light", "Zeta Band", "2", "1"}));
+    EXPECT_TRUE(QFile::exists(Path("library/" + added.first().first() + ".mp3")));
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_TRUE(Json(Get("/api/library")).value("unfinished").toArray().isEmpty());
+    EXPECT_EQ(transaksi
+                  .scalar("SELECT CONCAT(account, ' ', subject) FROM desk_audit WHERE "
+                          "action = 'library_resume'")
+                  .toString(),
+              "admin-user import 7");
+
+    // A second resume of the finished import adds nothing.
+    ASSERT_EQ(Post("/api/library/imports/7/resume", "{}", Own())->status, 200);
+    ASSERT_TRUE(library->WaitIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(
+        songs.scalar(QStringLiteral("SELECT COUNT(*) FROM lagu WHERE idlagu >= %1").arg(firstNew))
+            .toInt(),
+        1);
+}
+
+TEST_F(DeskLibraryHttpTest, AnImportIsCheckedBeforeItStartsAndOneRunsAtATime) {
+    LogInAs("admin");
+    const auto bad =
+        Post("/api/library/import",
+             R"({"sources":[{"folder":"incoming","pattern":"Artist - Title"}],"group":2})", Own());
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_EQ(Json(bad).value("message").toString(), "sources: each folder as an absolute path");
+    EXPECT_EQ(Json(Get("/api/library/import")).value("phase").toString(), "idle");
+    EXPECT_EQ(
+        transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action LIKE 'library%'").toInt(),
+        0);
+
+    // The dry run waits behind this lock: a second job is refused meanwhile.
+    const std::string body = R"({"sources":[{"folder":")" + Path("incoming").toStdString() +
+                             R"(","pattern":"Artist - Title"}],"group":2})";
+    songs.exec(QStringLiteral("LOCK TABLES golongan WRITE"));
+    ASSERT_EQ(Post("/api/library/dry-run", body, Own())->status, 200);
+    const auto second = Post("/api/library/import", body, Own());
+    EXPECT_EQ(second->status, 409);
+    EXPECT_EQ(Json(second).value("error").toString(), "import_running");
+    songs.exec(QStringLiteral("UNLOCK TABLES"));
+    ASSERT_TRUE(library->WaitIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(Json(Get("/api/library/import")).value("phase").toString(), "finished");
+    EXPECT_EQ(
+        transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action LIKE 'library%'").toInt(),
+        0);
 }
 
 }  // namespace
