@@ -14,6 +14,7 @@
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
 #include "desk/library.h"
+#include "library/namepattern.h"
 
 namespace {
 
@@ -235,9 +236,76 @@ QString SourcesText(const QJsonObject& body) {
     return sources.join(QStringLiteral("; "));
 }
 
+// A title, artist or group name as the catalogue keeps it (composed, blanks
+// made one), within the column's length in characters, not UTF-16 units.
+QString CatalogueField(const Call& call, const QString& field, int columnLength) {
+    const QString text = CatalogueText(Text(call, field, 4 * columnLength));
+    if (text.isEmpty()) {
+        BadField(field, QStringLiteral("required"));
+    }
+    if (text.toUcs4().size() > columnLength) {
+        BadField(field, QStringLiteral("at most %1 characters").arg(columnLength));
+    }
+    return text;
+}
+
 std::vector<Route> LibraryRoutes(DeskService& service, DeskLibrary* library) {
     const auto ok = QJsonObject{{QStringLiteral("ok"), true}};
     return {
+        {"GET", "/api/library/songs", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString words = QString::fromStdString(call.request.get_param_value("q"));
+             if (words.size() > 200) {
+                 BadField(QStringLiteral("q"), QStringLiteral("at most 200 characters"));
+             }
+             return service.SearchSongs(words, 100);
+         }},
+        {"POST", R"(/api/library/songs/(\d{1,9}))", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             TSongChange change;
+             change.title = CatalogueField(call, QStringLiteral("title"), 150);
+             change.artist = CatalogueField(call, QStringLiteral("artist"), 150);
+             change.group = static_cast<int>(Whole(call, QStringLiteral("group"), 0, 2000000000));
+             change.hits = Flag(call, QStringLiteral("hits"));
+             change.isNew = Flag(call, QStringLiteral("new"));
+             change.hd = Flag(call, QStringLiteral("hd"));
+             service.UpdateSong(call.Account(), static_cast<int>(call.Id(1)), change);
+             return ok;
+         }},
+        {"POST", R"(/api/library/songs/(\d{1,9})/remove)", kAdmin,
+         [&service, library](Call& call) -> QJsonValue {
+             // The library must be known first: a song is never removed
+             // with its file left behind.
+             DeskLibrary& songs = Library(library);
+             const int id = static_cast<int>(call.Id(1));
+             const int entries = service.RemoveSong(call.Account(), id);
+             QJsonArray files;
+             for (const QString& name : songs.RemoveFiles(id)) {
+                 files.append(name);
+             }
+             return QJsonObject{{QStringLiteral("playlist_entries"), entries},
+                                {QStringLiteral("files"), files}};
+         }},
+        {"POST", "/api/library/groups", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = CatalogueField(call, QStringLiteral("name"), 40);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{{QStringLiteral("id"),
+                                 service.SaveGroup(call.Account(), std::nullopt, name, order)}};
+         }},
+        {"POST", R"(/api/library/groups/(\d{1,9}))", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = CatalogueField(call, QStringLiteral("name"), 40);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{
+                 {QStringLiteral("id"),
+                  service.SaveGroup(call.Account(), static_cast<int>(call.Id(1)), name, order)}};
+         }},
+        {"POST", R"(/api/library/groups/(\d{1,9})/remove)", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             service.RemoveGroup(call.Account(), static_cast<int>(call.Id(1)));
+             return ok;
+         }},
         {"GET", "/api/library", kAdmin,
          [&service, library](Call&) -> QJsonValue {
              QJsonObject overview = service.LibraryOverview();

@@ -2,11 +2,21 @@
 // put its songs in, and the imports that did not finish (cut off by a stop, a
 // failure or a restart of the desk), so that the page offers to resume them.
 // The import itself runs in DeskLibrary, on a connection of its own.
+//
+// Editing the catalogue: a song's title, artist, group and flags, its removal
+// (with its playlist entries, so no room's list points at nothing), and the
+// song groups with their order. The search's triggers keep the word tables in
+// step with every change, so a console's next search sees it.
+#include <QRegularExpression>
 #include <QSqlRecord>
 
+#include "app/adotransaction.h"
+#include "desk/deskerror.h"
 #include "desk/deskservice.h"
 
+using desksql::Exec;
 using desksql::Select;
+using desksql::SelectOne;
 
 namespace {
 
@@ -22,7 +32,197 @@ QJsonArray SourcesJson(const QString& sources) {
     return list;
 }
 
+void RequireGroup(DeskDatabases& db, int groupId) {
+    if (SelectOne(db.songs, QStringLiteral("SELECT 1 FROM golongan WHERE idgolongan = ?"),
+                  {groupId})
+            .isEmpty()) {
+        throw DeskError(404, QStringLiteral("group_unknown"), QStringLiteral("No such song group"));
+    }
+}
+
+QJsonObject SongJson(const QSqlRecord& row) {
+    return QJsonObject{{QStringLiteral("id"), row.value(0).toInt()},
+                       {QStringLiteral("title"), row.value(1).toString()},
+                       {QStringLiteral("artist"), row.value(2).toString()},
+                       {QStringLiteral("group"), row.value(3).toInt()},
+                       {QStringLiteral("hits"), row.value(4).toInt() != 0},
+                       {QStringLiteral("new"), row.value(5).toInt() != 0},
+                       {QStringLiteral("hd"), row.value(6).toInt() != 0},
+                       {QStringLiteral("plays"), row.value(7).toInt()},
+                       {QStringLiteral("added"), row.value(8).toString()},
+                       {QStringLiteral("seconds"), row.value(9).toInt()},
+                       {QStringLiteral("in_playlists"), row.value(10).toInt()}};
+}
+
+const QString kSongColumns = QStringLiteral(
+    "SELECT l.idlagu, l.judul, l.artis, l.idgolongan, l.hits, l.baru, l.hd, l.jumlahputar, "
+    "DATE_FORMAT(l.tanggalmasuk, '%Y-%m-%d'), l.durasi, "
+    "(SELECT COUNT(*) FROM playlist p WHERE p.idlagu = l.idlagu) FROM lagu l ");
+
+// A word as a LIKE pattern matches it literally.
+QString LikeWord(const QString& word) {
+    QString escaped = word;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
 }  // namespace
+
+QJsonArray DeskService::SearchSongs(const QString& words, int limit) {
+    return db_.Run([&](DeskDatabases& db) {
+        // Every word in the title or the artist; a number alone is a song's id.
+        QString where;
+        QVariantList values;
+        bool isNumber = false;
+        const int id = words.trimmed().toInt(&isNumber);
+        if (isNumber) {
+            where = QStringLiteral("WHERE l.idlagu = ? ");
+            values << id;
+        } else {
+            QStringList conditions;
+            for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
+                conditions << QStringLiteral("(l.judul LIKE ? OR l.artis LIKE ?)");
+                values << LikeWord(word) << LikeWord(word);
+            }
+            if (!conditions.isEmpty()) {
+                where = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
+            }
+        }
+        values << limit;
+        QJsonArray songs;
+        for (const QSqlRecord& row :
+             Select(db.songs,
+                    kSongColumns + where +
+                        QStringLiteral("ORDER BY l.judul, l.artis, l.idlagu LIMIT ?"),
+                    values)) {
+            songs.append(SongJson(row));
+        }
+        return songs;
+    });
+}
+
+void DeskService::UpdateSong(const StaffAccount& by, int songId, const TSongChange& change) {
+    db_.Run([&](DeskDatabases& db) {
+        TAdoTransaction transaction(db.songs);
+        const QSqlRecord old = SelectOne(
+            db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ? FOR UPDATE"), {songId});
+        if (old.isEmpty()) {
+            throw DeskError(404, QStringLiteral("song_unknown"), QStringLiteral("No such song"));
+        }
+        RequireGroup(db, change.group);
+        Exec(db.songs,
+             QStringLiteral("UPDATE lagu SET judul = ?, artis = ?, idgolongan = ?, hits = ?, "
+                            "baru = ?, hd = ? WHERE idlagu = ?"),
+             {change.title, change.artist, change.group, change.hits ? 1 : 0, change.isNew ? 1 : 0,
+              change.hd ? 1 : 0, songId});
+        transaction.Commit();
+        auto flags = [](bool hits, bool isNew, bool hd) {
+            QStringList set;
+            if (hits)
+                set << QStringLiteral("Hits");
+            if (isNew)
+                set << QStringLiteral("New");
+            if (hd)
+                set << QStringLiteral("HD");
+            return set.join(u',');
+        };
+        deskservice::WriteAudit(
+            db, by.name, QStringLiteral("song_edit"), QStringLiteral("song %1").arg(songId),
+            QStringLiteral("%1 / %2, group %3, [%4] -> %5 / %6, group %7, [%8]")
+                .arg(old.value(1).toString(), old.value(2).toString())
+                .arg(old.value(3).toInt())
+                .arg(flags(old.value(4).toInt(), old.value(5).toInt(), old.value(6).toInt()),
+                     change.title, change.artist)
+                .arg(change.group)
+                .arg(flags(change.hits, change.isNew, change.hd)));
+    });
+}
+
+int DeskService::RemoveSong(const StaffAccount& by, int songId) {
+    return db_.Run([&](DeskDatabases& db) {
+        TAdoTransaction transaction(db.songs);
+        const QSqlRecord old = SelectOne(
+            db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ? FOR UPDATE"), {songId});
+        if (old.isEmpty()) {
+            throw DeskError(404, QStringLiteral("song_unknown"), QStringLiteral("No such song"));
+        }
+        const int entries = static_cast<int>(
+            Exec(db.songs, QStringLiteral("DELETE FROM playlist WHERE idlagu = ?"), {songId}));
+        Exec(db.songs, QStringLiteral("DELETE FROM lagu WHERE idlagu = ?"), {songId});
+        transaction.Commit();
+        deskservice::WriteAudit(db, by.name, QStringLiteral("song_remove"),
+                                QStringLiteral("song %1").arg(songId),
+                                QStringLiteral("%1 / %2; %3 playlist entries removed")
+                                    .arg(old.value(1).toString(), old.value(2).toString())
+                                    .arg(entries));
+        return entries;
+    });
+}
+
+int DeskService::SaveGroup(const StaffAccount& by, std::optional<int> groupId, const QString& name,
+                           int order) {
+    return db_.Run([&](DeskDatabases& db) {
+        TAdoTransaction transaction(db.songs);
+        int id = 0;
+        if (groupId) {
+            id = *groupId;
+            RequireGroup(db, id);
+            Exec(
+                db.songs,
+                QStringLiteral("UPDATE golongan SET golongan = ?, urutan = ? WHERE idgolongan = ?"),
+                {name, order, id});
+        } else {
+            // The table numbers nothing itself: the next number, under a lock
+            // that keeps two admins from taking the same one.
+            id = SelectOne(db.songs, QStringLiteral("SELECT COALESCE(MAX(idgolongan), 0) + 1 FROM "
+                                                    "golongan FOR UPDATE"))
+                     .value(0)
+                     .toInt();
+            Exec(db.songs,
+                 QStringLiteral(
+                     "INSERT INTO golongan (idgolongan, golongan, urutan) VALUES (?, ?, ?)"),
+                 {id, name, order});
+        }
+        transaction.Commit();
+        deskservice::WriteAudit(
+            db, by.name, groupId ? QStringLiteral("group_edit") : QStringLiteral("group_add"),
+            QStringLiteral("group %1").arg(id),
+            QStringLiteral("%1, order %2").arg(name).arg(order));
+        return id;
+    });
+}
+
+void DeskService::RemoveGroup(const StaffAccount& by, int groupId) {
+    db_.Run([&](DeskDatabases& db) {
+        TAdoTransaction transaction(db.songs);
+        const QSqlRecord group = SelectOne(
+            db.songs,
+            QStringLiteral("SELECT golongan FROM golongan WHERE idgolongan = ? FOR UPDATE"),
+            {groupId});
+        if (group.isEmpty()) {
+            throw DeskError(404, QStringLiteral("group_unknown"),
+                            QStringLiteral("No such song group"));
+        }
+        // A group's songs would vanish from every list of groups: they are
+        // moved to another group first.
+        const int songs =
+            SelectOne(db.songs, QStringLiteral("SELECT COUNT(*) FROM lagu WHERE idgolongan = ?"),
+                      {groupId})
+                .value(0)
+                .toInt();
+        if (songs > 0) {
+            throw DeskError(409, QStringLiteral("group_in_use"),
+                            QStringLiteral("%1 songs are in this group: move them to another first")
+                                .arg(songs));
+        }
+        Exec(db.songs, QStringLiteral("DELETE FROM golongan WHERE idgolongan = ?"), {groupId});
+        transaction.Commit();
+        deskservice::WriteAudit(db, by.name, QStringLiteral("group_remove"),
+                                QStringLiteral("group %1").arg(groupId), group.value(0).toString());
+    });
+}
 
 QJsonObject DeskService::LibraryOverview() {
     return db_.Run([](DeskDatabases& db) {

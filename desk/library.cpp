@@ -1,6 +1,7 @@
 #include "desk/library.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <stdexcept>
@@ -107,6 +108,27 @@ DeskLibrary::DeskLibrary(const DeskSettings& settings, const DatabaseAccount& ac
       runner_(
           std::make_unique<TImportRunner>(DeskDatabases(settings, account).songs.ConnectionString(),
                                           std::move(places), std::chrono::seconds(30), jobs)) {}
+
+QStringList DeskLibrary::RemoveFiles(int idlagu) const {
+    const QDir library(places_.libraryFolder);
+    const QString id = QString::number(idlagu);
+    QStringList removed;
+    for (const QString& name : library.entryList({id + QStringLiteral(".*")},
+                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.section(u'.', 0, 0) != id || name.count(u'.') != 1) {
+            continue;
+        }
+        QFile file(library.filePath(name));
+        if (!file.remove()) {
+            throw DeskError(
+                500, QStringLiteral("library_file"),
+                QStringLiteral("The song is gone but its file %1 could not be removed: %2")
+                    .arg(file.fileName(), file.errorString()));
+        }
+        removed << name;
+    }
+    return removed;
+}
 
 QJsonObject DeskLibrary::Folders(const QString& path) const {
     QJsonArray folders;

@@ -32,6 +32,10 @@ public:
     void Stop();
 
     const TLibraryPlaces& Places() const { return places_; }
+    // Removes a song's files (<idlagu>.<ext>, every extension) from the
+    // library folder; returns their names. Throws DeskError 500 library_file
+    // naming a file that cannot be removed.
+    QStringList RemoveFiles(int idlagu) const;
     // The folders an admin may pick: the import roots for an empty path, else
     // the folders right under path, which must lie under a root. Refuses with
     // DeskError 400 field_invalid a path outside the roots or no folder.

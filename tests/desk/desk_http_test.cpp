@@ -286,15 +286,48 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Path("outside")));
         library = std::make_unique<DeskLibrary>(
             Settings(), Account(), TLibraryPlaces{Path("library"), {Path("incoming")}});
+        firstNew = songs.scalar("SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu").toInt();
+        firstNewGroup = songs.scalar("SELECT MAX(idgolongan) + 1 FROM golongan").toInt();
         DeskHttpTest::SetUp();
     }
     void TearDown() override {
         DeskHttpTest::TearDown();
         library.reset();
         songs.exec(QStringLiteral("DELETE FROM library_import_file; DELETE FROM library_import"));
-        if (firstNew > 0) {
-            songs.exec(QStringLiteral("DELETE FROM lagu WHERE idlagu >= %1").arg(firstNew));
+        songs.exec(QStringLiteral("DELETE FROM playlist WHERE namaroom LIKE 'TEST %';\n"
+                                  "DELETE FROM lagu WHERE idlagu >= %1;\n"
+                                  "DELETE FROM golongan WHERE idgolongan >= %2")
+                       .arg(firstNew)
+                       .arg(firstNewGroup));
+    }
+    // A song of the test's own; returns its id.
+    int NewSong(const QString& title, const QString& artist) {
+        songs.exec(QStringLiteral("INSERT INTO lagu (judul, artis, idgolongan, tanggalmasuk) "
+                                  "VALUES ('%1', '%2', 1, '2026-12-01')")
+                       .arg(title, artist));
+        return songs.scalar("SELECT MAX(idlagu) FROM lagu").toInt();
+    }
+    // The song ids the console's search finds for these title words.
+    QStringList ConsoleFinds(const QString& titleWords) {
+        QString pattern = titleWords;
+        pattern.replace(u' ', u'%');
+        QStringList ids;
+        for (const QStringList& row : songs.rows(
+                 QStringLiteral("CALL CariJudulArtis(1, 0, 0, 0, '%1', '', 0, 15)").arg(pattern))) {
+            for (const QString& cell : row) {
+                if (cell.toInt() >= firstNew) {
+                    ids << cell;
+                }
+            }
         }
+        return ids;
+    }
+    QString AuditOf(const QString& action) {
+        return transaksi
+            .scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(subject, ': ', detail) ORDER BY id "
+                                   "SEPARATOR ' | ') FROM desk_audit WHERE action = '%1'")
+                        .arg(action))
+            .toString();
     }
     DeskLibrary* Library() override { return library.get(); }
     QString Path(const QString& relative) const { return folder.filePath(relative); }
@@ -304,6 +337,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<DeskLibrary> library;
     int firstNew = 0;
+    int firstNewGroup = 0;
 };
 
 TEST_F(DeskHttpTest, TheLibraryIsTheAdminsAndSaysSoWhenItIsNotSetUp) {
@@ -375,7 +409,6 @@ TEST_F(DeskLibraryHttpTest, TheFolderChooserStaysUnderTheImportRoots) {
 TEST_F(DeskLibraryHttpTest, AnImportCutOffBeforeARestartIsListedAndResumedOnce) {
     // What a desk stopped part-way leaves: the import's record with one song
     // written and one still to add.
-    firstNew = songs.scalar("SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu").toInt();
     const QString source = Path("incoming/supplier/batch 1/Zeta Band - Morning Light.mp3");
     QFile file(source);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -459,6 +492,181 @@ TEST_F(DeskLibraryHttpTest, AnImportIsCheckedBeforeItStartsAndOneRunsAtATime) {
     EXPECT_EQ(
         transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action LIKE 'library%'").toInt(),
         0);
+}
+
+TEST_F(DeskLibraryHttpTest, ASongEditedIsWhatTheConsolesFindAtTheirNextSearch) {
+    const int id = NewSong("Kopi Dangdut Pagi", "Rina Sari");
+    LogInAs("admin");
+    const auto listed = Get("/api/library/songs?q=dangdut%20rina");
+    ASSERT_EQ(listed->status, 200) << listed->body;
+    const QJsonArray list =
+        QJsonDocument::fromJson(QByteArray::fromStdString(listed->body)).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().toObject().value("id").toInt(), id);
+    EXPECT_EQ(list.first().toObject().value("in_playlists").toInt(), 0);
+    EXPECT_EQ(ConsoleFinds("Kopi Dangdut"), QStringList{QString::number(id)});
+
+    const std::string path = "/api/library/songs/" + std::to_string(id);
+    // A title of the column's full length beyond the basic plane is one
+    // character each, not two.
+    const QString longTitle = QString(150, u'x');
+    QString emojiTitle;
+    for (int i = 0; i < 150; ++i) {
+        emojiTitle += QString::fromUcs4(U"\U0001F3B5", 1);
+    }
+    struct Case {
+        QString field;
+        QJsonValue value;
+        int status;
+        QString message;
+    };
+    const QJsonObject good{{"title", "Teh  Manis   Sore"},
+                           {"artist", "Rina Sari"},
+                           {"group", 2},
+                           {"hits", true},
+                           {"new", false},
+                           {"hd", true}};
+    const Case refused[] = {
+        {"title", "", 400, "title: required"},
+        {"title", longTitle + "y", 400, "title: at most 150 characters"},
+        {"title", emojiTitle + "y", 400, "title: at most 150 characters"},
+        {"artist", "Rina\nSari", 400, "artist: no line breaks or control characters"},
+        {"group", 99999, 404, "No such song group"},
+        {"group", "two", 400, "group: a whole number is needed"},
+        {"hits", "yes", 400, "hits: true or false"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message.toStdString());
+        QJsonObject body = good;
+        body.insert(c.field, c.value);
+        const auto result =
+            Post(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), Own());
+        EXPECT_EQ(result->status, c.status) << result->body;
+        EXPECT_EQ(Json(result).value("message").toString(), c.message);
+    }
+    EXPECT_EQ(
+        songs.rows(
+            QStringLiteral("SELECT judul, idgolongan, hits FROM lagu WHERE idlagu = %1").arg(id)),
+        (QList<QStringList>{{"Kopi Dangdut Pagi", "1", "0"}}));
+    EXPECT_EQ(Post("/api/library/songs/999999999",
+                   QJsonDocument(good).toJson(QJsonDocument::Compact).toStdString(), Own())
+                  ->status,
+              404);
+
+    // The change: blanks made one as the search splits words.
+    const auto changed =
+        Post(path, QJsonDocument(good).toJson(QJsonDocument::Compact).toStdString(), Own());
+    ASSERT_EQ(changed->status, 200) << changed->body;
+    EXPECT_EQ(songs.rows(QStringLiteral("SELECT judul, artis, idgolongan, hits, baru, hd FROM lagu "
+                                        "WHERE idlagu = %1")
+                             .arg(id)),
+              (QList<QStringList>{{"Teh Manis Sore", "Rina Sari", "2", "1", "0", "1"}}));
+    EXPECT_EQ(ConsoleFinds("Teh Manis"), QStringList{QString::number(id)});
+    EXPECT_TRUE(ConsoleFinds("Kopi Dangdut").isEmpty());
+    EXPECT_EQ(AuditOf("song_edit"),
+              QStringLiteral("song %1: Kopi Dangdut Pagi / Rina Sari, group 1, [] -> Teh Manis "
+                             "Sore / Rina Sari, group 2, [Hits,HD]")
+                  .arg(id));
+
+    QJsonObject full = good;
+    full.insert("title", emojiTitle);
+    ASSERT_EQ(
+        Post(path, QJsonDocument(full).toJson(QJsonDocument::Compact).toStdString(), Own())->status,
+        200);
+    EXPECT_EQ(
+        songs.scalar(QStringLiteral("SELECT judul FROM lagu WHERE idlagu = %1").arg(id)).toString(),
+        emojiTitle);
+}
+
+TEST_F(DeskLibraryHttpTest, ARemovedSongLeavesEveryPlaylistAndTheLibraryFolder) {
+    const int id = NewSong("Lagu Yang Dihapus", "Band Lama");
+    const int other = NewSong("Lagu Yang Tinggal", "Band Lama");
+    songs.exec(QStringLiteral("INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) VALUES "
+                              "(1, 'TEST A', 'K1', %1), (2, 'TEST A', 'K2', %2), "
+                              "(1, 'TEST B', 'K3', %1)")
+                   .arg(id)
+                   .arg(other));
+    const QString idText = QString::number(id);
+    for (const QString& name :
+         {idText + ".mp3", idText + ".cdg", idText + "0.mp3", QString::number(other) + ".mp4"}) {
+        QFile file(Path("library/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    LogInAs("admin");
+    const auto listed = Get("/api/library/songs?q=" + idText.toStdString());
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(listed->body))
+                  .array()
+                  .first()
+                  .toObject()
+                  .value("in_playlists")
+                  .toInt(),
+              2);
+
+    const auto removed =
+        Post("/api/library/songs/" + idText.toStdString() + "/remove", "{}", Own());
+    ASSERT_EQ(removed->status, 200) << removed->body;
+    EXPECT_EQ(Json(removed),
+              (QJsonObject{{"playlist_entries", 2},
+                           {"files", QJsonArray{idText + ".cdg", idText + ".mp3"}}}));
+    EXPECT_EQ(
+        songs.scalar(QStringLiteral("SELECT COUNT(*) FROM lagu WHERE idlagu = %1").arg(id)).toInt(),
+        0);
+    EXPECT_EQ(songs.rows("SELECT namaroom, idlagu FROM playlist WHERE namaroom LIKE 'TEST %'"),
+              (QList<QStringList>{{"TEST A", QString::number(other)}}));
+    EXPECT_EQ(QDir(Path("library")).entryList(QDir::Files, QDir::Name),
+              QStringList({idText + "0.mp3", QString::number(other) + ".mp4"}));
+    EXPECT_TRUE(ConsoleFinds("Yang Dihapus").isEmpty());
+    EXPECT_EQ(ConsoleFinds("Yang Tinggal"), QStringList{QString::number(other)});
+    EXPECT_EQ(AuditOf("song_remove"),
+              QStringLiteral("song %1: Lagu Yang Dihapus / Band Lama; 2 playlist entries removed")
+                  .arg(id));
+    EXPECT_EQ(Post("/api/library/songs/" + idText.toStdString() + "/remove", "{}", Own())->status,
+              404);
+}
+
+TEST_F(DeskLibraryHttpTest, SongGroupsAreAddedOrderedRenamedAndRemovedWhenEmpty) {
+    LogInAs("admin");
+    const auto added = Post("/api/library/groups", R"({"name":"KERONCONG","order":0})", Own());
+    ASSERT_EQ(added->status, 200) << added->body;
+    const int group = Json(added).value("id").toInt();
+    EXPECT_EQ(group, firstNewGroup);
+    // The consoles' list of groups shows it first.
+    EXPECT_EQ(songs.rows("CALL ViewKategori()").first(),
+              (QStringList{"KERONCONG", QString::number(group)}));
+    EXPECT_EQ(Post("/api/library/groups", R"({"name":"","order":0})", Own())->status, 400);
+    EXPECT_EQ(Json(Post("/api/library/groups",
+                        R"({"name":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","order":0})", Own()))
+                  .value("message")
+                  .toString(),
+              "name: at most 40 characters");
+    EXPECT_EQ(Post("/api/library/groups/99999", R"({"name":"X","order":1})", Own())->status, 404);
+
+    const std::string path = "/api/library/groups/" + std::to_string(group);
+    ASSERT_EQ(Post(path, R"({"name":"KERONCONG ASLI","order":50})", Own())->status, 200);
+    EXPECT_EQ(songs.rows("CALL ViewKategori()").last(),
+              (QStringList{"KERONCONG ASLI", QString::number(group)}));
+
+    // A group with songs stays until they are moved.
+    const int song = NewSong("Bengawan", "Orkes");
+    songs.exec(
+        QStringLiteral("UPDATE lagu SET idgolongan = %1 WHERE idlagu = %2").arg(group).arg(song));
+    const auto inUse = Post(path + "/remove", "{}", Own());
+    EXPECT_EQ(inUse->status, 409);
+    EXPECT_EQ(Json(inUse).value("message").toString(),
+              "1 songs are in this group: move them to another first");
+    songs.exec(QStringLiteral("UPDATE lagu SET idgolongan = 1 WHERE idlagu = %1").arg(song));
+    ASSERT_EQ(Post(path + "/remove", "{}", Own())->status, 200);
+    EXPECT_EQ(
+        songs
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) FROM golongan WHERE idgolongan = %1").arg(group))
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        AuditOf("group_add") + " | " + AuditOf("group_edit") + " | " + AuditOf("group_remove"),
+        QStringLiteral("group %1: KERONCONG, order 0 | group %1: KERONCONG ASLI, order 50 | "
+                       "group %1: KERONCONG ASLI")
+            .arg(group));
 }
 
 }  // namespace
