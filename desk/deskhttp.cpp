@@ -286,6 +286,30 @@ std::vector<Route> LibraryRoutes(DeskService& service, DeskLibrary* library) {
              return QJsonObject{{QStringLiteral("playlist_entries"), entries},
                                 {QStringLiteral("files"), files}};
          }},
+        {"GET", "/api/library/report", kAdmin,
+         [&service, library](Call&) -> QJsonValue {
+             const DeskLibrary::TFiles files = Library(library).Files();
+             QSet<int> withFile;
+             for (auto it = files.byId.cbegin(); it != files.byId.cend(); ++it) {
+                 withFile.insert(it.key());
+             }
+             QJsonObject report = service.LibraryReport(withFile, 100);
+             // Files no song owns: a song's number that is no song, or a name
+             // that is no song's.
+             QStringList orphans;
+             for (const QJsonValue& id : report.take(QStringLiteral("unknown_ids")).toArray()) {
+                 orphans << files.byId.value(id.toInt());
+             }
+             orphans << files.strays;
+             QJsonArray names;
+             for (const QString& name : orphans.mid(0, 100)) {
+                 names.append(name);
+             }
+             report.insert(QStringLiteral("files_without_song"),
+                           QJsonObject{{QStringLiteral("count"), static_cast<int>(orphans.size())},
+                                       {QStringLiteral("files"), names}});
+             return report;
+         }},
         {"POST", "/api/library/groups", kAdmin,
          [&service](Call& call) -> QJsonValue {
              const QString name = CatalogueField(call, QStringLiteral("name"), 40);

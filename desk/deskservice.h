@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -137,6 +138,11 @@ public:
                   int order);
     // Refuses 409 group_in_use while songs are in the group.
     void RemoveGroup(const StaffAccount& by, int groupId);
+    // The library's reports, at most limit songs each: {"most_played": [SONG],
+    // "never_played": {"count", "songs"}, "without_file": {"count", "songs"},
+    // "unknown_ids": [id]} where songs without file are those not in
+    // withFile and unknown_ids the ids of withFile that are no song.
+    QJsonObject LibraryReport(const QSet<int>& withFile, int limit);
     // One line in the audit for an action done outside the service (an import).
     void RecordInAudit(const StaffAccount& by, const QString& action, const QString& subject,
                        const QString& detail);

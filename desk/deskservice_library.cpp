@@ -9,6 +9,7 @@
 // step with every change, so a console's next search sees it.
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <algorithm>
 
 #include "app/adotransaction.h"
 #include "desk/deskerror.h"
@@ -221,6 +222,67 @@ void DeskService::RemoveGroup(const StaffAccount& by, int groupId) {
         transaction.Commit();
         deskservice::WriteAudit(db, by.name, QStringLiteral("group_remove"),
                                 QStringLiteral("group %1").arg(groupId), group.value(0).toString());
+    });
+}
+
+QJsonObject DeskService::LibraryReport(const QSet<int>& withFile, int limit) {
+    return db_.Run([&](DeskDatabases& db) {
+        QJsonArray mostPlayed;
+        for (const QSqlRecord& row :
+             Select(db.songs,
+                    kSongColumns + QStringLiteral("WHERE l.jumlahputar > 0 ORDER BY l.jumlahputar "
+                                                  "DESC, l.judul, l.idlagu LIMIT ?"),
+                    {limit})) {
+            mostPlayed.append(SongJson(row));
+        }
+        QJsonArray neverPlayed;
+        for (const QSqlRecord& row :
+             Select(db.songs,
+                    kSongColumns + QStringLiteral("WHERE l.jumlahputar = 0 ORDER BY "
+                                                  "l.tanggalmasuk, l.judul, l.idlagu LIMIT ?"),
+                    {limit})) {
+            neverPlayed.append(SongJson(row));
+        }
+        const int neverCount =
+            SelectOne(db.songs, QStringLiteral("SELECT COUNT(*) FROM lagu WHERE jumlahputar = 0"))
+                .value(0)
+                .toInt();
+        // Every song's id against the folder's: a catalogue of many thousand
+        // songs is a few hundred kilobytes of ids.
+        QSet<int> songIds;
+        QList<int> withoutFile;
+        for (const QSqlRecord& row :
+             Select(db.songs, QStringLiteral("SELECT idlagu FROM lagu ORDER BY idlagu"))) {
+            const int id = row.value(0).toInt();
+            songIds.insert(id);
+            if (!withFile.contains(id)) {
+                withoutFile << id;
+            }
+        }
+        QJsonArray withoutFileSongs;
+        for (const int id : withoutFile.mid(0, limit)) {
+            withoutFileSongs.append(SongJson(
+                SelectOne(db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ?"), {id})));
+        }
+        QList<int> unknown;
+        for (const int id : withFile) {
+            if (!songIds.contains(id)) {
+                unknown << id;
+            }
+        }
+        std::sort(unknown.begin(), unknown.end());
+        QJsonArray unknownIds;
+        for (const int id : unknown) {
+            unknownIds.append(id);
+        }
+        return QJsonObject{
+            {QStringLiteral("most_played"), mostPlayed},
+            {QStringLiteral("never_played"), QJsonObject{{QStringLiteral("count"), neverCount},
+                                                         {QStringLiteral("songs"), neverPlayed}}},
+            {QStringLiteral("without_file"),
+             QJsonObject{{QStringLiteral("count"), static_cast<int>(withoutFile.size())},
+                         {QStringLiteral("songs"), withoutFileSongs}}},
+            {QStringLiteral("unknown_ids"), unknownIds}};
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "desk/deskerror.h"
@@ -128,6 +129,23 @@ QStringList DeskLibrary::RemoveFiles(int idlagu) const {
         removed << name;
     }
     return removed;
+}
+
+DeskLibrary::TFiles DeskLibrary::Files() const {
+    TFiles files;
+    static const QRegularExpression songFile(QStringLiteral("^([1-9][0-9]{0,9})\\.[^.]+$"));
+    for (const QString& name :
+         QDir(places_.libraryFolder).entryList(QDir::Files | QDir::System, QDir::Name)) {
+        const QRegularExpressionMatch match = songFile.match(name);
+        bool ok = false;
+        const int id = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        if (ok && id > 0) {
+            files.byId[id] << name;
+        } else {
+            files.strays << name;
+        }
+    }
+    return files;
 }
 
 QJsonObject DeskLibrary::Folders(const QString& path) const {

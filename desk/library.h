@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
+#include <QStringList>
 #include <memory>
 
 #include "desk/deskservice.h"
@@ -36,6 +38,14 @@ public:
     // library folder; returns their names. Throws DeskError 500 library_file
     // naming a file that cannot be removed.
     QStringList RemoveFiles(int idlagu) const;
+    // The library folder's song files by song id (<idlagu>.<ext>), and the
+    // names of any other file in it (what no song can own). Files an import
+    // is bringing in (hidden) are left out.
+    struct TFiles {
+        QMap<int, QStringList> byId;
+        QStringList strays;
+    };
+    TFiles Files() const;
     // The folders an admin may pick: the import roots for an empty path, else
     // the folders right under path, which must lie under a root. Refuses with
     // DeskError 400 field_invalid a path outside the roots or no folder.

@@ -44,7 +44,17 @@ const TEXTS = {
     dry_running: "Coba dulu berjalan:", importing: "Impor berjalan:", reading: "membaca file",
     dry_finished: "Coba dulu selesai: periksa tabel, lalu Impor.", import_finished: "Impor selesai",
     import_stopped: "Impor dihentikan; bisa dilanjutkan di bawah.", import_failed: "Impor gagal:",
+    catalogue: "Katalog lagu", search_songs: "Judul, artis atau nomor lagu", search: "Cari",
+    song_groups: "Golongan lagu", plays: "Diputar", saved: "Tersimpan",
+    confirm_remove: "Hapus lagu %1? Filenya dihapus dari folder perpustakaan dan lagu ini dikeluarkan dari daftar putar setiap kamar (%2 entri sekarang).",
+    removed: "Lagu %1 dihapus: %2 entri daftar putar dan %3 file.",
+    confirm_remove_group: "Hapus golongan %1?",
+    reports: "Laporan", show_reports: "Tampilkan laporan", most_played: "Paling sering diputar",
+    never_played: "Belum pernah diputar", without_file: "Lagu tanpa file di folder perpustakaan",
+    files_without_song: "File tanpa lagu di katalog",
     e_library_off: "Perpustakaan lagu belum diatur: ",
+    e_song_unknown: "Lagu ini sudah tidak ada.", e_group_unknown: "Golongan ini sudah tidak ada.",
+    e_group_in_use: "Golongan masih berisi lagu; pindahkan dulu: ",
     e_import_running: "Impor atau coba dulu sedang berjalan; tunggu atau hentikan.",
     e_login_failed: "Nama atau kata sandi salah.",
     e_login_slowed: "Terlalu banyak kata sandi salah; coba lagi nanti.",
@@ -95,7 +105,17 @@ const TEXTS = {
     dry_running: "Dry run:", importing: "Importing:", reading: "reading files",
     dry_finished: "Dry run finished: check the table, then Import.", import_finished: "Import finished",
     import_stopped: "Import stopped; it can be resumed below.", import_failed: "The import failed:",
+    catalogue: "Song catalogue", search_songs: "Title, artist or song number", search: "Search",
+    song_groups: "Song groups", plays: "Plays", saved: "Saved",
+    confirm_remove: "Remove the song %1? Its file is deleted from the library folder and it is taken out of every room's playlist (%2 entries now).",
+    removed: "Song %1 removed: %2 playlist entries and %3 files.",
+    confirm_remove_group: "Remove the song group %1?",
+    reports: "Reports", show_reports: "Show reports", most_played: "Most played",
+    never_played: "Never played", without_file: "Songs without a file in the library folder",
+    files_without_song: "Files in the library folder without a song",
     e_library_off: "The song library is not set up: ",
+    e_song_unknown: "This song is no longer there.", e_group_unknown: "This song group is no longer there.",
+    e_group_in_use: "The group still has songs; move them first: ",
     e_import_running: "An import or dry run is running; wait for it or stop it.",
     e_login_failed: "Wrong name or password.",
     e_login_slowed: "Too many wrong passwords; try again later.",
@@ -127,7 +147,7 @@ function translate(root) {
 function errorText(error) {
   const own = TEXTS[LANG]["e_" + error.code];
   if (!own) return error.message || String(error);
-  if (["field_invalid", "booking_ended", "library_off"].includes(error.code)) return own + error.message;
+  if (["field_invalid", "booking_ended", "library_off", "group_in_use"].includes(error.code)) return own + error.message;
   return own;
 }
 

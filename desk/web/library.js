@@ -129,9 +129,95 @@ function showState(state) {
   choicesChanged();
 }
 
+let groups = [];
+
+function groupSelect(value) {
+  const select = el("select", { "aria-label": t("group") }, ...groups.map((g) => el("option", { value: g.id }, g.name)));
+  select.value = value;
+  return select;
+}
+
+// One song of the catalogue: its fields, save and remove.
+function songRow(song) {
+  const title = el("input", { maxlength: "150", value: song.title, "aria-label": t("song_title"), class: "title" });
+  const artist = el("input", { maxlength: "150", value: song.artist, "aria-label": t("artist"), class: "artist" });
+  const group = groupSelect(song.group);
+  const flags = ["hits", "new", "hd"].map((flag) => {
+    const box = el("input", { type: "checkbox", class: flag, "aria-label": t(flag === "new" ? "new_songs" : flag) });
+    box.checked = song[flag];
+    return box;
+  });
+  const save = async () => {
+    if (await act("POST", "/api/library/songs/" + song.id, { title: title.value, artist: artist.value,
+      group: Number(group.value), hits: flags[0].checked, new: flags[1].checked, hd: flags[2].checked })) {
+      document.getElementById("song-note").textContent = t("saved") + ": " + title.value;
+      searchSongs();
+    }
+  };
+  const remove = async () => {
+    if (!confirm(t("confirm_remove").replace("%1", song.title + " / " + song.artist).replace("%2", song.in_playlists))) return;
+    const answer = await act("POST", "/api/library/songs/" + song.id + "/remove");
+    if (answer) {
+      document.getElementById("song-note").textContent = t("removed").replace("%1", song.title)
+        .replace("%2", answer.playlist_entries).replace("%3", answer.files.length);
+      searchSongs();
+    }
+  };
+  return el("tr", { class: "song", dataset: { song: song.id } }, el("td", {}, song.id), el("td", {}, title), el("td", {}, artist),
+    el("td", {}, group), ...flags.map((box, i) => el("td", {}, el("label", {}, box, " ", t(["hits", "new_songs", "hd"][i])))),
+    el("td", { class: "num" }, song.plays), el("td", {}, song.added),
+    el("td", {}, el("button", { type: "button", class: "save", onclick: save }, t("save")), " ",
+      el("button", { type: "button", class: "danger remove", onclick: remove }, t("remove"))));
+}
+
+async function searchSongs() {
+  const words = document.getElementById("song-words").value;
+  const songs = await act("GET", "/api/library/songs?q=" + encodeURIComponent(words));
+  if (!songs) return;
+  document.getElementById("songs").replaceChildren(
+    el("tr", {}, el("th", {}, "#"), el("th", {}, t("song_title")), el("th", {}, t("artist")), el("th", {}, t("group")),
+      el("th", {}, ""), el("th", {}, ""), el("th", {}, ""), el("th", { class: "num" }, t("plays")), el("th", {}, t("date_added")), el("th", {}, "")),
+    ...songs.map(songRow));
+  document.getElementById("songs").dataset.words = words;
+}
+
+function reportSongs(songs) {
+  return el("table", {}, el("tr", {}, el("th", {}, "#"), el("th", {}, t("song_title")), el("th", {}, t("artist")),
+    el("th", { class: "num" }, t("plays")), el("th", {}, t("date_added"))),
+  ...songs.map((s) => el("tr", { class: "song", dataset: { song: s.id } }, el("td", {}, s.id), el("td", {}, s.title),
+    el("td", {}, s.artist), el("td", { class: "num" }, s.plays), el("td", {}, s.added))));
+}
+
+async function showReports() {
+  const report = await act("GET", "/api/library/report");
+  if (!report) return;
+  const part = (id, title, count, body) => el("div", { id }, el("h3", {}, title + (count === null ? "" : " (" + count + ")")), body);
+  document.getElementById("reports").replaceChildren(
+    part("most-played", t("most_played"), null, reportSongs(report.most_played)),
+    part("never-played", t("never_played"), report.never_played.count, reportSongs(report.never_played.songs)),
+    part("without-file", t("without_file"), report.without_file.count, reportSongs(report.without_file.songs)),
+    part("files-without-song", t("files_without_song"), report.files_without_song.count,
+      el("ul", {}, ...report.files_without_song.files.map((name) => el("li", {}, name)))));
+}
+
+function showGroups() {
+  document.getElementById("groups").replaceChildren(...groups.map((g) => {
+    const name = el("input", { maxlength: "40", value: g.name, "aria-label": t("group"), class: "name" });
+    const order = el("input", { type: "number", min: "0", max: "9999", value: g.order, "aria-label": "#", class: "order" });
+    return el("tr", { class: "group", dataset: { group: g.id } }, el("td", {}, name), el("td", {}, order),
+      el("td", {}, el("button", { type: "button", class: "save", onclick: async () => {
+        if (await act("POST", "/api/library/groups/" + g.id, { name: name.value, order: order.value })) refreshOverview();
+      } }, t("save")), " ", el("button", { type: "button", class: "danger remove", onclick: async () => {
+        if (confirm(t("confirm_remove_group").replace("%1", g.name)) && await act("POST", "/api/library/groups/" + g.id + "/remove")) refreshOverview();
+      } }, t("remove"))));
+  }));
+}
+
 async function refreshOverview() {
   const overview = await act("GET", "/api/library");
   if (!overview) return;
+  groups = overview.groups;
+  showGroups();
   document.getElementById("library-folder").textContent = overview.folder;
   const group = document.getElementById("group");
   const chosen = group.value;
@@ -171,6 +257,20 @@ requireSession(["admin"]).then(async (session) => {
   await openFolder("");
   await poll();
   setInterval(poll, 1000);
+});
+document.getElementById("report").addEventListener("click", showReports);
+document.getElementById("song-search").addEventListener("submit", (event) => {
+  event.preventDefault();
+  searchSongs();
+});
+document.getElementById("new-group").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  const name = document.getElementById("group-name");
+  const order = groups.reduce((most, g) => Math.max(most, g.order), 0) + 1;
+  if (await act("POST", "/api/library/groups", { name: name.value, order })) {
+    name.value = "";
+    refreshOverview();
+  }
 });
 document.getElementById("folder-up").addEventListener("click", () => openFolder(parent));
 document.getElementById("folder-add").addEventListener("click", () => {

@@ -669,4 +669,40 @@ TEST_F(DeskLibraryHttpTest, SongGroupsAreAddedOrderedRenamedAndRemovedWhenEmpty)
             .arg(group));
 }
 
+TEST_F(DeskLibraryHttpTest, ReportsOfPlaysAndOfSongsAndFilesThatMissEachOther) {
+    const int hit = NewSong("Lagu Paling Laris", "Band Laris");
+    const int quiet = NewSong("Lagu Sepi", "Band Sepi");
+    songs.exec(QStringLiteral("UPDATE lagu SET jumlahputar = 1000000 WHERE idlagu = %1;\n"
+                              "UPDATE lagu SET jumlahputar = 0, tanggalmasuk = '1990-01-01' "
+                              "WHERE idlagu = %2")
+                   .arg(hit)
+                   .arg(quiet));
+    for (const QString& name : {QString::number(hit) + ".mp4", QString::number(hit) + ".cdg",
+                                QStringLiteral("999999999.mp3"), QStringLiteral("notes.txt"),
+                                QStringLiteral(".import-3-1.mp3.part")}) {
+        QFile file(Path("library/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    LogInAs("admin");
+    const auto result = Get("/api/library/report");
+    ASSERT_EQ(result->status, 200) << result->body;
+    const QJsonObject report = Json(result);
+    const QJsonObject top = report.value("most_played").toArray().first().toObject();
+    EXPECT_EQ(top.value("id").toInt(), hit);
+    EXPECT_EQ(top.value("plays").toInt(), 1000000);
+    const QJsonObject never = report.value("never_played").toObject();
+    EXPECT_EQ(never.value("count").toInt(),
+              songs.scalar("SELECT COUNT(*) FROM lagu WHERE jumlahputar = 0").toInt());
+    EXPECT_EQ(never.value("songs").toArray().first().toObject().value("id").toInt(), quiet);
+    // Every song but the one with files is without one.
+    const QJsonObject withoutFile = report.value("without_file").toObject();
+    EXPECT_EQ(withoutFile.value("count").toInt(),
+              songs.scalar("SELECT COUNT(*) FROM lagu").toInt() - 1);
+    for (const QJsonValue& song : withoutFile.value("songs").toArray()) {
+        EXPECT_NE(song.toObject().value("id").toInt(), hit);
+    }
+    EXPECT_EQ(report.value("files_without_song").toObject(),
+              (QJsonObject{{"count", 2}, {"files", QJsonArray{"999999999.mp3", "notes.txt"}}}));
+}
+
 }  // namespace

@@ -333,6 +333,7 @@ class DeskPagesTest(unittest.TestCase):
         first_new = int(sql(SONGS, "SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu;")[0][0])
         self.addCleanup(sql, SONGS, f"""
             DELETE FROM library_import_file; DELETE FROM library_import;
+            DELETE FROM playlist WHERE idlagu >= {first_new};
             DELETE FROM lagu WHERE idlagu >= {first_new};""")
         # A supplier's folder: a song, a broken file and a song the catalogue has.
         title, artist = sql(SONGS, """SELECT judul, artis FROM lagu
@@ -389,6 +390,42 @@ class DeskPagesTest(unittest.TestCase):
         # Nothing left to resume, and the import stands in the audit.
         self.assertEqual(sql(SONGS, "SELECT state FROM library_import;"), [["done"]])
         self.assertIn("librarian", sql(TRANSAKSI, "SELECT account FROM desk_audit WHERE action = 'library_import';")[0])
+
+        # The admin renames the song on the page: the consoles' next search finds the new title.
+        sql(SONGS, f"INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) VALUES (1, 'ROOM 02', 'K9', {idlagu});")
+        shown("#song-words").send_keys("zeta morning")
+        browser.find_element(By.CSS_SELECTOR, "#song-search button").click()
+        row = shown(f'#songs tr.song[data-song="{idlagu}"]')
+        title = row.find_element(By.CSS_SELECTOR, "input.title")
+        title.clear()
+        title.send_keys("Evening Light")
+        row.find_element(By.CSS_SELECTOR, "input.hd").click()
+        row.find_element(By.CSS_SELECTOR, "button.save").click()
+        wait(EC.text_to_be_present_in_element((By.ID, "song-note"), "Saved: Evening Light"))
+        self.assertEqual(sql(SONGS, f"SELECT judul, hd FROM lagu WHERE idlagu = {idlagu};"), [["Evening Light", "1"]])
+        self.assertIn(idlagu, [c for r in sql(SONGS, "CALL CariJudulArtis(1, 2, 0, 0, 'Evening%Light', '', 0, 15);") for c in r])
+
+        # Removing it says that its file and its playlist entry go, and they do.
+        browser.find_element(By.ID, "song-words").clear()
+        browser.find_element(By.ID, "song-words").send_keys(idlagu)
+        browser.find_element(By.CSS_SELECTOR, "#song-search button").click()
+        shown(f'#songs tr.song[data-song="{idlagu}"] button.remove').click()
+        alert = wait(EC.alert_is_present())
+        self.assertIn("deleted from the library folder", alert.text)
+        self.assertIn("(1 entries now)", alert.text)
+        alert.accept()
+        wait(EC.text_to_be_present_in_element((By.ID, "song-note"), "1 playlist entries and 1 files"))
+        self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM lagu WHERE idlagu = {idlagu};"), [["0"]])
+        self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM playlist WHERE idlagu = {idlagu};"), [["0"]])
+        self.assertFalse(os.path.exists(os.path.join(self.library, f"{idlagu}.mp3")))
+
+        # The reports: no song has a file now, and a stray file has no song.
+        with open(os.path.join(self.library, "notes.txt"), "w") as f:
+            f.write("left by hand")
+        songs = sql(SONGS, "SELECT COUNT(*) FROM lagu;")[0][0]
+        browser.find_element(By.ID, "report").click()
+        wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, "#without-file h3"), f"({songs})"))
+        self.assertIn("notes.txt", browser.find_element(By.ID, "files-without-song").text)
 
 
 if __name__ == "__main__":
