@@ -374,10 +374,13 @@ std::vector<Route> LibraryRoutes(DeskService& service, DeskLibrary* library) {
              if (state.value(QStringLiteral("phase")).toString() == QLatin1String("running")) {
                  service.RecordInAudit(
                      call.Account(), QStringLiteral("library_stop"),
-                     state.value(QStringLiteral("dry_run")).toBool()
-                         ? QStringLiteral("dry run")
-                         : QStringLiteral("import %1")
-                               .arg(state.value(QStringLiteral("import_id")).toInt()),
+                     // An import stopped while it still reads the files has no
+                     // record yet, so no number.
+                     state.value(QStringLiteral("dry_run")).toBool() ? QStringLiteral("dry run")
+                     : state.value(QStringLiteral("import_id")).toInt() > 0
+                         ? QStringLiteral("import %1")
+                               .arg(state.value(QStringLiteral("import_id")).toInt())
+                         : QStringLiteral("import"),
                      QString());
              }
              return ok;

@@ -60,6 +60,16 @@ const QString kSongColumns = QStringLiteral(
     "DATE_FORMAT(l.tanggalmasuk, '%Y-%m-%d'), l.durasi, "
     "(SELECT COUNT(*) FROM playlist p WHERE p.idlagu = l.idlagu) FROM lagu l ");
 
+// A song's row, locked for a change within the transaction; 404 when it is gone.
+QSqlRecord LockedSong(DeskDatabases& db, int songId) {
+    const QSqlRecord song = SelectOne(
+        db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ? FOR UPDATE"), {songId});
+    if (song.isEmpty()) {
+        throw DeskError(404, QStringLiteral("song_unknown"), QStringLiteral("No such song"));
+    }
+    return song;
+}
+
 // A word as a LIKE pattern matches it literally.
 QString LikeWord(const QString& word) {
     QString escaped = word;
@@ -107,11 +117,7 @@ QJsonArray DeskService::SearchSongs(const QString& words, int limit) {
 void DeskService::UpdateSong(const StaffAccount& by, int songId, const TSongChange& change) {
     db_.Run([&](DeskDatabases& db) {
         TAdoTransaction transaction(db.songs);
-        const QSqlRecord old = SelectOne(
-            db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ? FOR UPDATE"), {songId});
-        if (old.isEmpty()) {
-            throw DeskError(404, QStringLiteral("song_unknown"), QStringLiteral("No such song"));
-        }
+        const QSqlRecord old = LockedSong(db, songId);
         RequireGroup(db, change.group);
         Exec(db.songs,
              QStringLiteral("UPDATE lagu SET judul = ?, artis = ?, idgolongan = ?, hits = ?, "
@@ -144,11 +150,7 @@ void DeskService::UpdateSong(const StaffAccount& by, int songId, const TSongChan
 int DeskService::RemoveSong(const StaffAccount& by, int songId) {
     return db_.Run([&](DeskDatabases& db) {
         TAdoTransaction transaction(db.songs);
-        const QSqlRecord old = SelectOne(
-            db.songs, kSongColumns + QStringLiteral("WHERE l.idlagu = ? FOR UPDATE"), {songId});
-        if (old.isEmpty()) {
-            throw DeskError(404, QStringLiteral("song_unknown"), QStringLiteral("No such song"));
-        }
+        const QSqlRecord old = LockedSong(db, songId);
         const int entries = static_cast<int>(
             Exec(db.songs, QStringLiteral("DELETE FROM playlist WHERE idlagu = ?"), {songId}));
         Exec(db.songs, QStringLiteral("DELETE FROM lagu WHERE idlagu = ?"), {songId});

@@ -494,6 +494,32 @@ TEST_F(DeskLibraryHttpTest, AnImportIsCheckedBeforeItStartsAndOneRunsAtATime) {
         0);
 }
 
+TEST_F(DeskLibraryHttpTest, AnImportStoppedWhileItReadsWritesNothingAndIsAudited) {
+    QFile file(Path("incoming/supplier/batch 1/Zeta Band - Morning Light.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'm'));
+    file.close();
+    LogInAs("admin");
+    const std::string body = R"({"sources":[{"folder":")" + Path("incoming").toStdString() +
+                             R"(","pattern":"Artist - Title"}],"group":2})";
+    // The import waits behind this lock: the stop comes while it reads.
+    songs.exec(QStringLiteral("LOCK TABLES golongan WRITE"));
+    ASSERT_EQ(Post("/api/library/import", body, Own())->status, 200);
+    ASSERT_EQ(Post("/api/library/stop", "{}", Own())->status, 200);
+    songs.exec(QStringLiteral("UNLOCK TABLES"));
+    ASSERT_TRUE(library->WaitIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(Json(Get("/api/library/import")).value("phase").toString(), "stopped");
+    EXPECT_EQ(songs.scalar("SELECT COUNT(*) FROM library_import").toInt(), 0);
+    EXPECT_EQ(
+        songs.scalar(QStringLiteral("SELECT COUNT(*) FROM lagu WHERE idlagu >= %1").arg(firstNew))
+            .toInt(),
+        0);
+    EXPECT_EQ(AuditOf("library_stop"), "import: ");
+    // A stop with nothing running is no change.
+    ASSERT_EQ(Post("/api/library/stop", "{}", Own())->status, 200);
+    EXPECT_EQ(AuditOf("library_stop"), "import: ");
+}
+
 TEST_F(DeskLibraryHttpTest, ASongEditedIsWhatTheConsolesFindAtTheirNextSearch) {
     const int id = NewSong("Kopi Dangdut Pagi", "Rina Sari");
     LogInAs("admin");
