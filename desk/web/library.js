@@ -119,6 +119,8 @@ function showState(state) {
   bar.value = state.done;
   document.getElementById("stop").disabled = !running;
   document.getElementById("dry-run").disabled = running;
+  // A dry run that failed or was stopped offers no import.
+  if (state.dry_run && !running && state.phase !== "finished") planned = null;
   if (state.phase === "finished" && state.dry_run) {
     showPlan(state.lines);
   } else if (!state.dry_run && state.phase !== "idle") {
