@@ -244,7 +244,9 @@ async function poll() {
     if (state.version !== shownVersion) {
       const wasRunning = running;
       showState(state);
-      if (wasRunning !== running || shownVersion === null) await refreshOverview();
+      // A job that started or ended changes the unfinished imports (a short
+      // one may end before any poll saw it run).
+      if (!running || wasRunning !== running) await refreshOverview();
       shownVersion = state.version;
       document.body.dataset.version = state.phase + "-" + state.version;
     }

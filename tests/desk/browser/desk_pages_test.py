@@ -360,8 +360,10 @@ class DeskPagesTest(unittest.TestCase):
         self.assertFalse(browser.find_element(By.ID, "import").is_enabled())
 
         # The dry run's table: what is added, what cannot be read and why, the duplicate.
+        # (The desk may show an earlier job of another test as finished.)
         browser.find_element(By.ID, "dry-run").click()
-        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished")
+        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished"
+             and b.find_element(By.ID, "progress").get_attribute("data-dry-run") == "1")
         rows = {row.get_attribute("data-state"): row.text
                 for row in browser.find_elements(By.CSS_SELECTOR, "#plan tr.line")}
         self.assertEqual(sorted(rows), ["duplicate", "pending", "unreadable"])
@@ -426,6 +428,33 @@ class DeskPagesTest(unittest.TestCase):
         browser.find_element(By.ID, "report").click()
         wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, "#without-file h3"), f"({songs})"))
         self.assertIn("notes.txt", browser.find_element(By.ID, "files-without-song").text)
+
+    def test_an_import_cut_off_is_resumed_from_the_page(self):
+        # What a desk stopped part-way leaves: an import's record with a file still to add.
+        first_new = int(sql(SONGS, "SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu;")[0][0])
+        self.addCleanup(sql, SONGS, f"""
+            DELETE FROM library_import_file; DELETE FROM library_import;
+            DELETE FROM lagu WHERE idlagu >= {first_new};""")
+        batch = os.path.join(self.incoming, "cut off")
+        os.makedirs(batch)
+        source = os.path.join(batch, "Yudi - Hujan Sore.mp3")
+        with open(source, "wb") as f:
+            f.write(b"m" * 4000)
+        sql(SONGS, f"""
+            INSERT INTO library_import (id, sources, idgolongan, tanggalmasuk, started_by)
+                VALUES (41, 'Artist - Title\t{batch}', 1, '2026-12-01', 'someone');
+            INSERT INTO library_import_file (import_id, seq, source, companion, judul, artis, durasi, state)
+                VALUES (41, 1, '{source}', '', 'Hujan Sore', 'Yudi', 75, 'pending');""")
+        browser, wait, shown = self.new_admin_on_the_board("resumer")
+        browser.get(self.base + "/library.html")
+        row = shown('#unfinished tr.unfinished[data-import="41"]')
+        self.assertIn("0 / 1", row.text)
+        self.assertIn("someone", row.text)
+        row.find_element(By.CSS_SELECTOR, "button.resume").click()
+        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished")
+        wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, '#unfinished tr.unfinished[data-import="41"]')))
+        self.assertEqual(sql(SONGS, f"SELECT judul, artis FROM lagu WHERE idlagu >= {first_new};"),
+                         [["Hujan Sore", "Yudi"]])
 
 
 if __name__ == "__main__":
