@@ -43,8 +43,8 @@ GRANT SELECT (idlagu, durasi, judul, artis) ON @SONGS@.lagu TO @PLAYER@;
 -- The desk (the venue's server).
 -- Booking records: the room board reads them, check-in, extend and end write them.
 GRANT SELECT (idroom, namaroom, status, players, jam, durasi, user), UPDATE (status, players, jam, durasi, user) ON @SONGS@.room TO @DESK@;
--- End empties the room's playlist.
-GRANT SELECT (namaroom), DELETE ON @SONGS@.playlist TO @DESK@;
+-- End empties the room's playlist; a song removed from the catalogue leaves every playlist.
+GRANT SELECT (namaroom, idlagu), DELETE ON @SONGS@.playlist TO @DESK@;
 -- The song-request inbox and its done mark.
 GRANT SELECT, UPDATE (selesai) ON @SONGS@.requestlagu TO @DESK@;
 -- Check-in codes: a new one per booking, replaced at its end; the board shows the room player's address.
@@ -61,10 +61,13 @@ GRANT SELECT ON @TRANSAKSI@.torderroom_rinci TO @DESK@;
 GRANT SELECT, UPDATE (selesai) ON @TRANSAKSI@.panggilan TO @DESK@;
 -- The song library's import: songs added with their group, flags, date and
 -- length (the triggers keep the search's word tables in step, with their own
--- rights), likely duplicates looked up by title and artist, the group checked,
--- and the import's own record.
-GRANT SELECT (idlagu, judul, artis), INSERT (judul, artis, durasi, idgolongan, hits, baru, hd, tanggalmasuk) ON @SONGS@.lagu TO @DESK@;
-GRANT SELECT (idgolongan) ON @SONGS@.golongan TO @DESK@;
+-- rights), likely duplicates looked up by title and artist, the groups checked
+-- and listed for the admin's choice, and the import's own record. The
+-- catalogue's editing: a song's title, artist, group and flags changed, a song
+-- removed (its playlist entries with it), the song groups kept; the songs
+-- listed with their play counts for the reports.
+GRANT SELECT (idlagu, judul, artis, durasi, idgolongan, hits, baru, hd, jumlahputar, tanggalmasuk), INSERT (judul, artis, durasi, idgolongan, hits, baru, hd, tanggalmasuk), UPDATE (judul, artis, idgolongan, hits, baru, hd), DELETE ON @SONGS@.lagu TO @DESK@;
+GRANT SELECT (idgolongan, golongan, urutan), INSERT, UPDATE (golongan, urutan), DELETE ON @SONGS@.golongan TO @DESK@;
 GRANT SELECT, INSERT, UPDATE ON @SONGS@.library_import TO @DESK@;
 GRANT SELECT, INSERT, UPDATE ON @SONGS@.library_import_file TO @DESK@;
 -- The desk's own tables. The audit is only ever added to.

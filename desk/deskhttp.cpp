@@ -13,6 +13,8 @@
 #include "app/dberror.h"
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
+#include "desk/library.h"
+#include "library/namepattern.h"
 
 namespace {
 
@@ -211,6 +213,179 @@ std::optional<QString> CrossSiteRefusal(const httplib::Request& request,
         return QStringLiteral("The page's token is missing or old: reload the page");
     }
     return std::nullopt;
+}
+
+// The song library's import, refused where the settings name no library folder.
+DeskLibrary& Library(DeskLibrary* library) {
+    if (library == nullptr) {
+        throw DeskError(503, QStringLiteral("library_off"),
+                        QStringLiteral("The song library is not set up: name its folder in the "
+                                       "desk's settings ([Library] Folder)"));
+    }
+    return *library;
+}
+
+// What an import was asked to read, for the audit: "pattern: folder" each.
+QString SourcesText(const QJsonObject& body) {
+    QStringList sources;
+    for (const QJsonValue& source : body.value(QStringLiteral("sources")).toArray()) {
+        sources << source.toObject().value(QStringLiteral("pattern")).toString() +
+                       QStringLiteral(": ") +
+                       source.toObject().value(QStringLiteral("folder")).toString();
+    }
+    return sources.join(QStringLiteral("; "));
+}
+
+// A title, artist or group name as the catalogue keeps it (composed, blanks
+// made one), within the column's length in characters, not UTF-16 units.
+QString CatalogueField(const Call& call, const QString& field, int columnLength) {
+    const QString text = CatalogueText(Text(call, field, 4 * columnLength));
+    if (text.isEmpty()) {
+        BadField(field, QStringLiteral("required"));
+    }
+    if (text.toUcs4().size() > columnLength) {
+        BadField(field, QStringLiteral("at most %1 characters").arg(columnLength));
+    }
+    return text;
+}
+
+std::vector<Route> LibraryRoutes(DeskService& service, DeskLibrary* library) {
+    const auto ok = QJsonObject{{QStringLiteral("ok"), true}};
+    return {
+        {"GET", "/api/library/songs", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString words = QString::fromStdString(call.request.get_param_value("q"));
+             if (words.size() > 200) {
+                 BadField(QStringLiteral("q"), QStringLiteral("at most 200 characters"));
+             }
+             return service.SearchSongs(words, 100);
+         }},
+        {"POST", R"(/api/library/songs/(\d{1,9}))", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             TSongChange change;
+             change.title = CatalogueField(call, QStringLiteral("title"), 150);
+             change.artist = CatalogueField(call, QStringLiteral("artist"), 150);
+             change.group = static_cast<int>(Whole(call, QStringLiteral("group"), 0, 2000000000));
+             change.hits = Flag(call, QStringLiteral("hits"));
+             change.isNew = Flag(call, QStringLiteral("new"));
+             change.hd = Flag(call, QStringLiteral("hd"));
+             service.UpdateSong(call.Account(), static_cast<int>(call.Id(1)), change);
+             return ok;
+         }},
+        {"POST", R"(/api/library/songs/(\d{1,9})/remove)", kAdmin,
+         [&service, library](Call& call) -> QJsonValue {
+             // The library must be known first: a song is never removed
+             // with its file left behind.
+             DeskLibrary& songs = Library(library);
+             const int id = static_cast<int>(call.Id(1));
+             const int entries = service.RemoveSong(call.Account(), id);
+             QJsonArray files;
+             for (const QString& name : songs.RemoveFiles(id)) {
+                 files.append(name);
+             }
+             return QJsonObject{{QStringLiteral("playlist_entries"), entries},
+                                {QStringLiteral("files"), files}};
+         }},
+        {"GET", "/api/library/report", kAdmin,
+         [&service, library](Call&) -> QJsonValue {
+             const DeskLibrary::TFiles files = Library(library).Files();
+             QSet<int> withFile;
+             for (auto it = files.byId.cbegin(); it != files.byId.cend(); ++it) {
+                 withFile.insert(it.key());
+             }
+             QJsonObject report = service.LibraryReport(withFile, 100);
+             // Files no song owns: a song's number that is no song, or a name
+             // that is no song's.
+             QStringList orphans;
+             for (const QJsonValue& id : report.take(QStringLiteral("unknown_ids")).toArray()) {
+                 orphans << files.byId.value(id.toInt());
+             }
+             orphans << files.strays;
+             QJsonArray names;
+             for (const QString& name : orphans.mid(0, 100)) {
+                 names.append(name);
+             }
+             report.insert(QStringLiteral("files_without_song"),
+                           QJsonObject{{QStringLiteral("count"), static_cast<int>(orphans.size())},
+                                       {QStringLiteral("files"), names}});
+             return report;
+         }},
+        {"POST", "/api/library/groups", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = CatalogueField(call, QStringLiteral("name"), 40);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{{QStringLiteral("id"),
+                                 service.SaveGroup(call.Account(), std::nullopt, name, order)}};
+         }},
+        {"POST", R"(/api/library/groups/(\d{1,9}))", kAdmin,
+         [&service](Call& call) -> QJsonValue {
+             const QString name = CatalogueField(call, QStringLiteral("name"), 40);
+             const int order = static_cast<int>(Whole(call, QStringLiteral("order"), 0, 9999));
+             return QJsonObject{
+                 {QStringLiteral("id"),
+                  service.SaveGroup(call.Account(), static_cast<int>(call.Id(1)), name, order)}};
+         }},
+        {"POST", R"(/api/library/groups/(\d{1,9})/remove)", kAdmin,
+         [&service, ok](Call& call) -> QJsonValue {
+             service.RemoveGroup(call.Account(), static_cast<int>(call.Id(1)));
+             return ok;
+         }},
+        {"GET", "/api/library", kAdmin,
+         [&service, library](Call&) -> QJsonValue {
+             QJsonObject overview = service.LibraryOverview();
+             QJsonArray roots;
+             for (const QString& root : Library(library).Places().importRoots) {
+                 roots.append(root);
+             }
+             overview.insert(QStringLiteral("folder"), library->Places().libraryFolder);
+             overview.insert(QStringLiteral("roots"), roots);
+             return overview;
+         }},
+        {"GET", "/api/library/folders", kAdmin,
+         [library](Call& call) -> QJsonValue {
+             return Library(library).Folders(
+                 QString::fromStdString(call.request.get_param_value("path")));
+         }},
+        {"GET", "/api/library/import", kAdmin,
+         [library](Call&) -> QJsonValue { return Library(library).State(); }},
+        {"POST", "/api/library/dry-run", kAdmin,
+         [library, ok](Call& call) -> QJsonValue {
+             Library(library).DryRun(call.Account(), call.body);
+             return ok;
+         }},
+        {"POST", "/api/library/import", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             Library(library).Start(call.Account(), call.body);
+             service.RecordInAudit(call.Account(), QStringLiteral("library_import"),
+                                   QStringLiteral("songs"), SourcesText(call.body));
+             return ok;
+         }},
+        {"POST", R"(/api/library/imports/(\d{1,9})/resume)", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             Library(library).Resume(call.Account(), call.Id(1));
+             service.RecordInAudit(call.Account(), QStringLiteral("library_resume"),
+                                   QStringLiteral("import %1").arg(call.Id(1)), QString());
+             return ok;
+         }},
+        {"POST", "/api/library/stop", kAdmin,
+         [&service, library, ok](Call& call) -> QJsonValue {
+             const QJsonObject state = Library(library).State();
+             Library(library).Stop();
+             if (state.value(QStringLiteral("phase")).toString() == QLatin1String("running")) {
+                 service.RecordInAudit(
+                     call.Account(), QStringLiteral("library_stop"),
+                     // An import stopped while it still reads the files has no
+                     // record yet, so no number.
+                     state.value(QStringLiteral("dry_run")).toBool() ? QStringLiteral("dry run")
+                     : state.value(QStringLiteral("import_id")).toInt() > 0
+                         ? QStringLiteral("import %1")
+                               .arg(state.value(QStringLiteral("import_id")).toInt())
+                         : QStringLiteral("import"),
+                     QString());
+             }
+             return ok;
+         }},
+    };
 }
 
 std::vector<Route> Routes(DeskService& service) {
@@ -433,7 +608,7 @@ void Serve(DeskService& service, const Route& route, const httplib::Request& req
 
 }  // namespace
 
-DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
+DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot, DeskLibrary* library)
     : server_(std::make_unique<httplib::Server>()) {
     httplib::Server& server = *server_;
     // A kept-alive connection holds its worker while it waits for the next
@@ -452,7 +627,11 @@ DeskHttpServer::DeskHttpServer(DeskService& service, const QString& webRoot)
          "default-src 'self'; img-src 'self' data:; media-src 'self' data:; frame-ancestors "
          "'none'"},
     });
-    for (const Route& route : Routes(service)) {
+    std::vector<Route> routes = Routes(service);
+    for (Route& route : LibraryRoutes(service, library)) {
+        routes.push_back(std::move(route));
+    }
+    for (const Route& route : routes) {
         auto handler = [&service, route](const httplib::Request& request,
                                          httplib::Response& response) {
             Serve(service, route, request, response);

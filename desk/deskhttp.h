@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class DeskLibrary;
 class DeskService;
 namespace httplib {
 class Server;
@@ -15,7 +16,9 @@ class Server;
 // handler checks its input and calls one function of the service.
 class DeskHttpServer {
 public:
-    DeskHttpServer(DeskService& service, const QString& webRoot);
+    // library: the song library's import, or null where the settings name no
+    // library folder (its routes then answer 503 library_off).
+    DeskHttpServer(DeskService& service, const QString& webRoot, DeskLibrary* library = nullptr);
     ~DeskHttpServer();
 
     // Binds host:port (port 0: any free port); returns the port, or -1 when

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,16 @@ struct StaffSession {
 struct LoginResult {
     QString token;  // the cookie's value
     StaffSession session;
+};
+
+// A song's fields the admin may change; texts as the catalogue keeps them.
+struct TSongChange {
+    QString title;
+    QString artist;
+    int group = 0;
+    bool hits = false;
+    bool isNew = false;
+    bool hd = false;
 };
 
 // The desk's service layer: every function is one action of the staff's pages,
@@ -106,6 +117,35 @@ public:
     // A new item (create) under the code itemId, or a change of one.
     void SaveItem(const StaffAccount& by, const QString& itemId, bool create, qint64 categoryId,
                   const QString& name, qint64 priceCents, bool available);
+
+    // ---- The song library (deskservice_library.cpp) ----
+    // {"groups": [{"id", "name", "order"}], "unfinished": [{"import_id",
+    //  "sources": [{"pattern", "folder"}], "started_by", "started_at", "total",
+    //  "to_add", "added"}]}: the song groups and the imports not finished.
+    QJsonObject LibraryOverview();
+    // Songs whose title or artist holds every word (a number alone: that
+    // song), by title, at most limit.
+    // [{"id", "title", "artist", "group", "hits", "new", "hd", "plays",
+    //   "added", "seconds", "in_playlists"}]
+    QJsonArray SearchSongs(const QString& words, int limit);
+    // Refuses 404 song_unknown, group_unknown.
+    void UpdateSong(const StaffAccount& by, int songId, const TSongChange& change);
+    // Removes the song and its playlist entries in one transaction; returns
+    // how many entries went. Its files are the library's (DeskLibrary).
+    int RemoveSong(const StaffAccount& by, int songId);
+    // A new song group (no id) or a change of one; returns its id.
+    int SaveGroup(const StaffAccount& by, std::optional<int> groupId, const QString& name,
+                  int order);
+    // Refuses 409 group_in_use while songs are in the group.
+    void RemoveGroup(const StaffAccount& by, int groupId);
+    // The library's reports, at most limit songs each: {"most_played": [SONG],
+    // "never_played": {"count", "songs"}, "without_file": {"count", "songs"},
+    // "unknown_ids": [id]} where songs without file are those not in
+    // withFile and unknown_ids the ids of withFile that are no song.
+    QJsonObject LibraryReport(const QSet<int>& withFile, int limit);
+    // One line in the audit for an action done outside the service (an import).
+    void RecordInAudit(const StaffAccount& by, const QString& action, const QString& subject,
+                       const QString& detail);
 
     // One short text that changes whenever anything the live pages show changes.
     QString Version();

@@ -1,6 +1,10 @@
 #include "desk/library.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "desk/deskerror.h"
@@ -101,9 +105,95 @@ DeskLibrary::DeskLibrary(const DeskSettings& settings, const DatabaseAccount& ac
                          TLibraryPlaces places, int jobs)
     // The songs connection's string as the desk's own connections get it
     // (nothing connects here).
-    : runner_(
+    : places_(places),
+      runner_(
           std::make_unique<TImportRunner>(DeskDatabases(settings, account).songs.ConnectionString(),
                                           std::move(places), std::chrono::seconds(30), jobs)) {}
+
+QStringList DeskLibrary::RemoveFiles(int idlagu) const {
+    const QDir library(places_.libraryFolder);
+    const QString id = QString::number(idlagu);
+    QStringList removed;
+    for (const QString& name : library.entryList({id + QStringLiteral(".*")},
+                                                 QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.section(u'.', 0, 0) != id || name.count(u'.') != 1) {
+            continue;
+        }
+        QFile file(library.filePath(name));
+        if (!file.remove()) {
+            throw DeskError(
+                500, QStringLiteral("library_file"),
+                QStringLiteral("The song is gone but its file %1 could not be removed: %2")
+                    .arg(file.fileName(), file.errorString()));
+        }
+        removed << name;
+    }
+    return removed;
+}
+
+DeskLibrary::TFiles DeskLibrary::Files() const {
+    TFiles files;
+    static const QRegularExpression songFile(QStringLiteral("^([1-9][0-9]{0,9})\\.[^.]+$"));
+    for (const QString& name :
+         QDir(places_.libraryFolder).entryList(QDir::Files | QDir::System, QDir::Name)) {
+        const QRegularExpressionMatch match = songFile.match(name);
+        bool ok = false;
+        const int id = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        if (ok && id > 0) {
+            files.byId[id] << name;
+        } else {
+            files.strays << name;
+        }
+    }
+    return files;
+}
+
+QJsonObject DeskLibrary::Folders(const QString& path) const {
+    QJsonArray folders;
+    if (path.trimmed().isEmpty()) {
+        for (const QString& root : places_.importRoots) {
+            folders.append(QDir::cleanPath(root));
+        }
+        return QJsonObject{{QStringLiteral("path"), QString()},
+                           {QStringLiteral("parent"), QString()},
+                           {QStringLiteral("folders"), folders}};
+    }
+    // Links are followed before the comparison, so a link under a root that
+    // points elsewhere is outside too.
+    const QString folder = QFileInfo(path).canonicalFilePath();
+    if (!QDir::isAbsolutePath(path) || folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        BadField(QStringLiteral("folder"), QStringLiteral("no such folder: %1").arg(path));
+    }
+    QString parent;
+    bool inside = false;
+    for (const QString& root : places_.importRoots) {
+        const QString rootPath = QFileInfo(root).canonicalFilePath();
+        if (rootPath.isEmpty()) {
+            continue;
+        }
+        if (folder == rootPath) {
+            inside = true;
+            parent.clear();
+            break;
+        }
+        if (folder.startsWith(rootPath + u'/')) {
+            inside = true;
+            parent = QFileInfo(folder).absolutePath();
+        }
+    }
+    if (!inside) {
+        BadField(QStringLiteral("folder"),
+                 QStringLiteral("%1 is outside the folders songs may be imported from").arg(path));
+    }
+    QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
+    for (const QString& name : names) {
+        folders.append(folder + u'/' + name);
+    }
+    return QJsonObject{{QStringLiteral("path"), folder},
+                       {QStringLiteral("parent"), parent},
+                       {QStringLiteral("folders"), folders}};
+}
 
 void DeskLibrary::DryRun(const StaffAccount& by, const QJsonObject& body) {
     const QList<TImportSource> sources = SourcesOf(body);

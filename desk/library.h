@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
+#include <QStringList>
 #include <memory>
 
 #include "desk/deskservice.h"
@@ -31,6 +33,25 @@ public:
     // Stops the job that runs after the file at hand.
     void Stop();
 
+    const TLibraryPlaces& Places() const { return places_; }
+    // Removes a song's files (<idlagu>.<ext>, every extension) from the
+    // library folder; returns their names. Throws DeskError 500 library_file
+    // naming a file that cannot be removed.
+    QStringList RemoveFiles(int idlagu) const;
+    // The library folder's song files by song id (<idlagu>.<ext>), and the
+    // names of any other file in it (what no song can own). Files an import
+    // is bringing in (hidden) are left out.
+    struct TFiles {
+        QMap<int, QStringList> byId;
+        QStringList strays;
+    };
+    TFiles Files() const;
+    // The folders an admin may pick: the import roots for an empty path, else
+    // the folders right under path, which must lie under a root. Refuses with
+    // DeskError 400 field_invalid a path outside the roots or no folder.
+    // {"path", "parent" (empty at a root), "folders": [absolute paths]}
+    QJsonObject Folders(const QString& path) const;
+
     // {"phase": "idle|running|finished|stopped|failed", "dry_run", "import_id",
     //  "reading", "done", "total", "error", "version", "lines": [...] (a finished
     //  dry run's, each {"state", "source", "companion", "title", "artist",
@@ -40,5 +61,6 @@ public:
     bool WaitIdle(std::chrono::milliseconds timeout) const { return runner_->WaitIdle(timeout); }
 
 private:
+    TLibraryPlaces places_;
     std::unique_ptr<TImportRunner> runner_;
 };

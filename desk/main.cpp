@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,10 +15,12 @@
 #include <QStringList>
 
 #include "app/dberror.h"
+#include "app/inifile.h"
 #include "desk/deskerror.h"
 #include "desk/deskhttp.h"
 #include "desk/deskservice.h"
 #include "desk/desksettings.h"
+#include "desk/library.h"
 #include "desk/libraryfiles.h"
 #include "desk/roomprobe.h"
 #include "desk/secrets.h"
@@ -112,7 +115,22 @@ int main(int argc, char** argv) {
             std::printf("%s\n", password.toUtf8().constData());
             return 0;
         }
-        DeskHttpServer server(service, settings.webRoot);
+        // The song library's pages need its folder; without one the desk
+        // serves everything else and says so.
+        std::unique_ptr<DeskLibrary> library;
+        if (TIniFile(settingsFile)
+                .ReadString(QStringLiteral("Library"), QStringLiteral("Folder"), QString())
+                .trimmed()
+                .isEmpty()) {
+            std::fprintf(stderr,
+                         "lyrabox-desk: no [Library] Folder in %s: the song library's "
+                         "pages are off\n",
+                         settingsFile.toLocal8Bit().constData());
+        } else {
+            library =
+                std::make_unique<DeskLibrary>(settings, account, LoadLibraryPlaces(settingsFile));
+        }
+        DeskHttpServer server(service, settings.webRoot, library.get());
         const int port = server.Bind(settings.listenHost, settings.listenPort);
         if (port < 0) {
             return Fail(QStringLiteral("cannot listen on %1:%2")

@@ -24,9 +24,11 @@ run="$build/run"
 
 # The room player's media folder: each clip under the song id that the demo
 # database gives its title and artist (the ids are the database's to choose).
+# Songs imported from the desk's library page land here too and stay; only the
+# demo's own links are made afresh.
 media="$build/demo-media/media"
-rm -rf "$media"
 mkdir -p "$media"
+find "$media" -maxdepth 1 -type l -delete
 "$repo/scripts/mariadb-server.sh" client "$build/demo-mariadb" --batch --skip-column-names \
     --default-character-set=utf8mb4 lagu -e "SELECT idlagu, judul, artis FROM lagu ORDER BY idlagu" |
     awk -F '\t' -v clips="$build/demo-media/clips" -v media="$media" '
@@ -121,7 +123,11 @@ DatabaseLagu=$songs_db
 [Transaksi]
 ServerTransaksi=$host
 DatabaseTransaksi=$transaksi_db
+[Library]
+Folder=$media
+ImportRoots=$desk_dir/incoming
 INI
+mkdir -p "$desk_dir/incoming"
 if [ ! -s "$desk_dir/admin-password" ]; then
     LYRABOX_LOOPBACK_ONLY=1 "$build/bin/lyrabox-desk" --settings "$desk_dir/desk.ini" \
         create-admin admin >"$desk_dir/admin-password"
@@ -143,6 +149,8 @@ The venue's desk: http://127.0.0.1:$desk_port/ (log: $build/desk.log)
     name: admin   one-time password: $(cat "$desk_dir/admin-password")
     (the desk asks for a password of your own at the first log-in; later runs
     keep the one you chose)
+    Song files put in $desk_dir/incoming can be imported from its library
+    page; they play in ROOM 01 at once.
 MSG
 
 cd "$run"

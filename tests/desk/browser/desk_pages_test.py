@@ -86,12 +86,19 @@ class DeskPagesTest(unittest.TestCase):
             f.write(f"User={account['LYRABOX_DESK_DB_USER']}\n"
                     f"Password={account['LYRABOX_DESK_DB_PASSWORD']}\n")
         cls.port = free_port()
+        # The song library: the desk places imported songs in library/ and
+        # may import from incoming/ only.
+        cls.library = os.path.join(cls.folder.name, "library")
+        cls.incoming = os.path.join(cls.folder.name, "incoming")
+        os.makedirs(cls.library)
+        os.makedirs(cls.incoming)
         cls.settings = os.path.join(cls.folder.name, "desk.ini")
         with open(cls.settings, "w") as f:
             f.write(f"[Desk]\nListen=127.0.0.1:{cls.port}\nWebRoot={WEB_ROOT}\n"
                     f"StateDir={cls.folder.name}\nAccountFile={cls.folder.name}/account\n"
                     f"[PlayerKaraoke]\nServerLaguHost={HOST}\nDatabaseLagu={SONGS}\n"
-                    f"[Transaksi]\nServerTransaksi={HOST}\nDatabaseTransaksi={TRANSAKSI}\n")
+                    f"[Transaksi]\nServerTransaksi={HOST}\nDatabaseTransaksi={TRANSAKSI}\n"
+                    f"[Library]\nFolder={cls.library}\nImportRoots={cls.incoming}\n")
         env = dict(os.environ, LYRABOX_LOOPBACK_ONLY="1")
         cls.password = subprocess.run([DESK, "--settings", cls.settings, "create-admin", "boss"],
                                       capture_output=True, text=True, check=True, env=env).stdout.strip()
@@ -321,6 +328,133 @@ class DeskPagesTest(unittest.TestCase):
         shown('.room[data-room="2"] button.checkin')
         self.assertIn("stop the music in the room",
                       shown('.room[data-room="2"] .missed-end').text)
+
+    def test_the_admin_imports_songs_after_a_dry_run_and_the_consoles_find_them(self):
+        first_new = int(sql(SONGS, "SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu;")[0][0])
+        self.addCleanup(sql, SONGS, f"""
+            DELETE FROM library_import_file; DELETE FROM library_import;
+            DELETE FROM playlist WHERE idlagu >= {first_new};
+            DELETE FROM lagu WHERE idlagu >= {first_new};""")
+        # A supplier's folder: a song, a broken file and a song the catalogue has.
+        title, artist = sql(SONGS, """SELECT judul, artis FROM lagu
+            WHERE judul REGEXP '^[A-Za-z ]+$' AND artis REGEXP '^[A-Za-z ]+$' ORDER BY idlagu LIMIT 1;""")[0]
+        batch = os.path.join(self.incoming, "supplier", "batch 1")
+        os.makedirs(batch)
+        for name in ("Zeta Band - Morning Light.mp3", f"{artist.lower()} - {title.lower()}.mp3"):
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=1", os.path.join(batch, name)], check=True)
+        with open(os.path.join(batch, "Broken Band - Broken Song.mp3"), "wb") as f:
+            f.write(b"x" * 3000)
+        browser, wait, shown = self.new_admin_on_the_board("librarian")
+
+        # The chooser starts at the import roots and goes down to the batch.
+        browser.get(self.base + "/library.html")
+        shown(f'#folders button[data-path="{self.incoming}"]').click()
+        shown(f'#folders button[data-path="{self.incoming}/supplier"]').click()
+        shown(f'#folders button[data-path="{batch}"]').click()
+        wait(EC.text_to_be_present_in_element((By.ID, "folder-path"), batch))
+        browser.find_element(By.ID, "folder-add").click()
+        shown(f'#sources tr.source[data-folder="{batch}"]')
+        Select(browser.find_element(By.ID, "group")).select_by_visible_text("WESTERN")
+        browser.find_element(By.ID, "hits").click()
+        self.assertFalse(browser.find_element(By.ID, "import").is_enabled())
+
+        # The dry run's table: what is added, what cannot be read and why, the duplicate.
+        # (The desk may show an earlier job of another test as finished.)
+        browser.find_element(By.ID, "dry-run").click()
+        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished"
+             and b.find_element(By.ID, "progress").get_attribute("data-dry-run") == "1")
+        rows = {row.get_attribute("data-state"): row.text
+                for row in browser.find_elements(By.CSS_SELECTOR, "#plan tr.line")}
+        self.assertEqual(sorted(rows), ["duplicate", "pending", "unreadable"])
+        self.assertIn("Morning Light", rows["pending"])
+        self.assertIn("Zeta Band", rows["pending"])
+        self.assertIn("0:01", rows["pending"])
+        self.assertIn("Broken Song.mp3", rows["unreadable"])
+        self.assertIn("same as song", rows["duplicate"])
+        self.assertIn("To add: 1", browser.find_element(By.ID, "summary").text)
+        self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM lagu WHERE idlagu >= {first_new};"), [["0"]])
+
+        # The import writes the one song, its file laid out by its id.
+        browser.find_element(By.ID, "import").click()
+        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished"
+             and b.find_element(By.ID, "progress").get_attribute("data-dry-run") == "0")
+        self.assertIn("Import finished", browser.find_element(By.ID, "progress").text)
+        added = sql(SONGS, f"""SELECT idlagu, judul, artis, idgolongan, hits
+                               FROM lagu WHERE idlagu >= {first_new};""")
+        self.assertEqual([row[1:] for row in added], [["Morning Light", "Zeta Band", "2", "1"]])
+        idlagu = added[0][0]
+        self.assertTrue(os.path.isfile(os.path.join(self.library, f"{idlagu}.mp3")))
+        self.assertTrue(os.path.isfile(os.path.join(batch, "Zeta Band - Morning Light.mp3")))
+        # The console's search finds it at once.
+        found = sql(SONGS, "CALL CariJudulArtis(1, 2, 0, 0, 'Morning%Light', '', 0, 15);")
+        self.assertIn(idlagu, [cell for row in found for cell in row])
+        # Nothing left to resume, and the import stands in the audit.
+        self.assertEqual(sql(SONGS, "SELECT state FROM library_import;"), [["done"]])
+        self.assertIn("librarian", sql(TRANSAKSI, "SELECT account FROM desk_audit WHERE action = 'library_import';")[0])
+
+        # The admin renames the song on the page: the consoles' next search finds the new title.
+        sql(SONGS, f"INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) VALUES (1, 'ROOM 02', 'K9', {idlagu});")
+        shown("#song-words").send_keys("zeta morning")
+        browser.find_element(By.CSS_SELECTOR, "#song-search button").click()
+        row = shown(f'#songs tr.song[data-song="{idlagu}"]')
+        title = row.find_element(By.CSS_SELECTOR, "input.title")
+        title.clear()
+        title.send_keys("Evening Light")
+        row.find_element(By.CSS_SELECTOR, "input.hd").click()
+        row.find_element(By.CSS_SELECTOR, "button.save").click()
+        wait(EC.text_to_be_present_in_element((By.ID, "song-note"), "Saved: Evening Light"))
+        self.assertEqual(sql(SONGS, f"SELECT judul, hd FROM lagu WHERE idlagu = {idlagu};"), [["Evening Light", "1"]])
+        self.assertIn(idlagu, [c for r in sql(SONGS, "CALL CariJudulArtis(1, 2, 0, 0, 'Evening%Light', '', 0, 15);") for c in r])
+
+        # Removing it says that its file and its playlist entry go, and they do.
+        browser.find_element(By.ID, "song-words").clear()
+        browser.find_element(By.ID, "song-words").send_keys(idlagu)
+        browser.find_element(By.CSS_SELECTOR, "#song-search button").click()
+        shown(f'#songs tr.song[data-song="{idlagu}"] button.remove').click()
+        alert = wait(EC.alert_is_present())
+        self.assertIn("deleted from the library folder", alert.text)
+        self.assertIn("(1 entries now)", alert.text)
+        alert.accept()
+        wait(EC.text_to_be_present_in_element((By.ID, "song-note"), "1 playlist entries and 1 files"))
+        self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM lagu WHERE idlagu = {idlagu};"), [["0"]])
+        self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM playlist WHERE idlagu = {idlagu};"), [["0"]])
+        self.assertFalse(os.path.exists(os.path.join(self.library, f"{idlagu}.mp3")))
+
+        # The reports: no song has a file now, and a stray file has no song.
+        with open(os.path.join(self.library, "notes.txt"), "w") as f:
+            f.write("left by hand")
+        songs = sql(SONGS, "SELECT COUNT(*) FROM lagu;")[0][0]
+        browser.find_element(By.ID, "report").click()
+        wait(EC.text_to_be_present_in_element((By.CSS_SELECTOR, "#without-file h3"), f"({songs})"))
+        self.assertIn("notes.txt", browser.find_element(By.ID, "files-without-song").text)
+
+    def test_an_import_cut_off_is_resumed_from_the_page(self):
+        # What a desk stopped part-way leaves: an import's record with a file still to add.
+        first_new = int(sql(SONGS, "SELECT COALESCE(MAX(idlagu), 0) + 1 FROM lagu;")[0][0])
+        self.addCleanup(sql, SONGS, f"""
+            DELETE FROM library_import_file; DELETE FROM library_import;
+            DELETE FROM lagu WHERE idlagu >= {first_new};""")
+        batch = os.path.join(self.incoming, "cut off")
+        os.makedirs(batch)
+        source = os.path.join(batch, "Yudi - Hujan Sore.mp3")
+        with open(source, "wb") as f:
+            f.write(b"m" * 4000)
+        sql(SONGS, f"""
+            INSERT INTO library_import (id, sources, idgolongan, tanggalmasuk, started_by)
+                VALUES (41, 'Artist - Title\t{batch}', 1, '2026-12-01', 'someone');
+            INSERT INTO library_import_file (import_id, seq, source, companion, judul, artis, durasi, state)
+                VALUES (41, 1, '{source}', '', 'Hujan Sore', 'Yudi', 75, 'pending');""")
+        browser, wait, shown = self.new_admin_on_the_board("resumer")
+        browser.get(self.base + "/library.html")
+        row = shown('#unfinished tr.unfinished[data-import="41"]')
+        self.assertIn("0 / 1", row.text)
+        self.assertIn("someone", row.text)
+        row.find_element(By.CSS_SELECTOR, "button.resume").click()
+        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished")
+        wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, '#unfinished tr.unfinished[data-import="41"]')))
+        self.assertEqual(sql(SONGS, f"SELECT judul, artis FROM lagu WHERE idlagu >= {first_new};"),
+                         [["Hujan Sore", "Yudi"]])
 
 
 if __name__ == "__main__":
