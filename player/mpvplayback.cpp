@@ -16,6 +16,10 @@ namespace {
 // length owed to the console, which learns it with the next progress answer.
 constexpr auto kLoadWait = std::chrono::seconds(3);
 
+// The reply tag of the commands to running filters, whose failure the event
+// thread mends.
+constexpr uint64_t kFilterCommandReply = UINT64_MAX;
+
 // What the player is without options: one borderless full-screen window that
 // stays open between songs, no key bindings or on-screen controls of mpv's own.
 const std::pair<const char*, const char*> kDefaults[] = {
@@ -85,10 +89,16 @@ TMpvPlayback::TMpvPlayback(const TMediaFolder& media, const TMpvOptions& options
     // mpv's own warnings and errors (a lost audio device, a decoder error).
     mpv_request_log_messages(FMpv, "warn");
     FEvents = std::thread([this] { ReadEvents(); });
+    FGuideRamp = std::thread([this] { RampGuide(); });
 }
 
 TMpvPlayback::~TMpvPlayback() {
-    FStopping = true;
+    {
+        std::lock_guard lock(FMutex);
+        FStopping = true;
+    }
+    FGuideAsked.notify_all();
+    FGuideRamp.join();
     mpv_wakeup(FMpv);
     FEvents.join();
     // Ends playback and closes the audio output, which finishes a written file.
@@ -142,6 +152,16 @@ void TMpvPlayback::LogMessage(const mpv_event_log_message& message) {
 void TMpvPlayback::OnEvent(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_COMMAND_REPLY: {
+            if (event.reply_userdata == kFilterCommandReply) {
+                // A filter that has not started yet (a song whose first sound
+                // is still being decoded, the moment after a seek) takes no
+                // commands: the chain's text carries the sound instead, which
+                // costs nothing before the filter has played anything.
+                if (event.error < 0) {
+                    SetFilters(Layout());
+                }
+                return;
+            }
             std::lock_guard lock(FMutex);
             if (event.reply_userdata == 0 || event.reply_userdata != FLoad) {
                 return;  // commands whose outcome nobody waits for
@@ -215,7 +235,7 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
     }
 }
 
-TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
+TAudioLayout TMpvPlayback::ReadAudioLayout() {
     TAudioLayout layout;
     mpv_node tracks;
     if (mpv_get_property(FMpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0) {
@@ -229,10 +249,12 @@ TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
                 std::strcmp(type->u.string, "audio") != 0) {
                 continue;
             }
-            if (++layout.tracks == 1) {
+            ++layout.tracks;
+            if (layout.tracks <= 2) {
                 const mpv_node* channels = MapValue(track, "demux-channel-count");
                 if (channels != nullptr && channels->format == MPV_FORMAT_INT64) {
-                    layout.channels = static_cast<int>(channels->u.int64);
+                    (layout.tracks == 1 ? layout.channels : layout.secondChannels) =
+                        static_cast<int>(channels->u.int64);
                 }
             }
         }
@@ -243,15 +265,19 @@ TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
 
 void TMpvPlayback::ChooseAudio(uint64_t hookId) {
     const TAudioLayout layout = ReadAudioLayout();
+    std::string filters;
     {
         std::lock_guard lock(FMutex);
         FLayout = layout;
+        FGuideShare = FVocalGuide ? 0 : 1;
+        filters = Filters(layout);
     }
-    // mpv holds the file in this hook until continued: set synchronously.
-    const bool guide = FVocalGuide;
-    const bool twoTracks = layout.tracks >= 2;
-    mpv_set_property_string(FMpv, "aid", twoTracks ? (guide ? "1" : "2") : "auto");
-    mpv_set_property_string(FMpv, "af", Filters(layout).c_str());
+    // mpv holds the file in this hook until continued: set synchronously. A
+    // song of two tracks decodes both from its start to its end, so that the
+    // guide is a weight in the chain and never a change of track.
+    mpv_set_property_string(FMpv, "lavfi-complex", ComplexFilter(layout).c_str());
+    mpv_set_property_string(FMpv, "aid", "auto");
+    mpv_set_property_string(FMpv, "af", filters.c_str());
     mpv_hook_continue(FMpv, hookId);
 }
 
@@ -259,7 +285,8 @@ std::string TMpvPlayback::Filters(const TAudioLayout& layout) const {
     TSoundChain chain;
     chain.semitones = FKey;
     chain.mode = FSoundMode;
-    chain.stereoGuideOff = layout.tracks < 2 && layout.channels == 2 && !FVocalGuide;
+    chain.guideOn = FVocalGuide;
+    chain.guide = GuideSource(layout);
     chain.vocalChannel = FVocalChannel;
     return AudioFilters(chain);
 }
@@ -270,19 +297,37 @@ void TMpvPlayback::SetFilters(const TAudioLayout& layout) {
     mpv_set_property_async(FMpv, 0, "af", MPV_FORMAT_STRING, &text);
 }
 
-TMpvPlayback::TAudioLayout TMpvPlayback::Layout() const {
+TAudioLayout TMpvPlayback::Layout() const {
     std::lock_guard lock(FMutex);
     return FLayout;
 }
 
-void TMpvPlayback::ApplyVocal(const TAudioLayout& layout) {
-    if (layout.tracks >= 2) {
-        const char* track = FVocalGuide ? "1" : "2";
-        mpv_set_property_async(FMpv, 0, "aid", MPV_FORMAT_STRING, &track);
-    } else if (layout.channels == 2) {
-        // The channel swap is a filter of its own: the chain is rebuilt once,
-        // with the key as it is now.
-        SetFilters(layout);
+void TMpvPlayback::FilterCommand(const TFilterCommand& command) {
+    Command({"af-command", command.label, command.command, command.argument}, kFilterCommandReply);
+}
+
+void TMpvPlayback::RampGuide() {
+    std::unique_lock lock(FMutex);
+    while (true) {
+        FGuideAsked.wait(lock,
+                         [this] { return FStopping || FGuideShare != (FVocalGuide ? 0 : 1); });
+        if (FStopping) {
+            return;
+        }
+        // One step of the way; the chain's text (at a song's start or a seek)
+        // jumps to the end.
+        const double target = FVocalGuide ? 0 : 1;
+        const double step = 1.0 / kGuideRampSteps;
+        FGuideShare = target > FGuideShare ? std::min(target, FGuideShare + step)
+                                           : std::max(target, FGuideShare - step);
+        const bool live = GuideSource(FLayout) != TGuideSource::None;
+        const double share = FGuideShare;
+        lock.unlock();
+        if (live) {
+            FilterCommand(GuideCommand(share));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGuideRampStepMs));
+        lock.lock();
     }
 }
 
@@ -316,6 +361,7 @@ bool TMpvPlayback::Start(TSong song) {
         FLoadEntry.reset();
         FLoadError = 0;
         FEntries.clear();
+        FLayout = {};  // until mpv has opened the file
     }
     std::vector<std::string> loadfile = {"loadfile", found->file.string(), "replace"};
     if (found->audio) {
@@ -410,6 +456,10 @@ void TMpvPlayback::Stop() {
     if (FSong) {
         Command({"stop"});
     }
+    {
+        std::lock_guard lock(FMutex);
+        FLayout = {};
+    }
     FSong.reset();
 }
 
@@ -422,6 +472,9 @@ void TMpvPlayback::Seek(int seconds) {
     const int length = FSong->lengthSeconds;
     const int target = std::max(0, length > 0 ? std::min(seconds, length) : seconds);
     FPosition = target;
+    // A seek starts the chain's filters afresh from their text: the text
+    // carries the sound as it is now.
+    SetFilters(Layout());
     Command({"seek", std::to_string(target), "absolute"});
 }
 
@@ -449,15 +502,20 @@ void TMpvPlayback::SetKey(int semitones) {
 }
 
 void TMpvPlayback::SetVocalGuide(bool on) {
-    FVocalGuide = on;
-    if (FSong) {
-        ApplyVocal(Layout());
+    {
+        std::lock_guard lock(FMutex);
+        FVocalGuide = on;
     }
+    FGuideAsked.notify_all();
 }
 
 void TMpvPlayback::SetSoundMode(int mode) {
     FSoundMode = mode;
-    SetFilters(FSong ? Layout() : TAudioLayout{});
+    if (FSong) {
+        for (const TFilterCommand& command : SoundModeCommands(mode)) {
+            FilterCommand(command);
+        }
+    }
 }
 
 void TMpvPlayback::SetMicrophone(int level) {

@@ -88,22 +88,21 @@ private:
         int error = 0;  // mpv's error code when the file could not be played
         double duration = 0;
     };
-    // The audio of the song playing, as the event thread found it.
-    struct TAudioLayout {
-        int tracks = 0;
-        int channels = 0;
-    };
-
     void ReadEvents();
     void OnEvent(const mpv_event& event);
     void LogMessage(const mpv_event_log_message& message);
     void ChooseAudio(uint64_t hookId);
     TAudioLayout ReadAudioLayout();
-    void ApplyVocal(const TAudioLayout& layout);
     // The filter chain for the song playing, with the room's sound as it is now.
     std::string Filters(const TAudioLayout& layout) const;
     void SetFilters(const TAudioLayout& layout);
     TAudioLayout Layout() const;
+    // A command to a running filter of the song's chain. One that fails (the
+    // chain not yet running its first sound) sets the chain's text instead.
+    void FilterCommand(const TFilterCommand& command);
+    // Steps the guide's weights towards the guide asked for, on a thread of
+    // its own, so that a switch does not click.
+    void RampGuide();
     // The entry the current song's load became, once mpv has said.
     std::optional<TEntry> CurrentEntry();
 
@@ -142,4 +141,8 @@ private:
     std::atomic<bool> FVocalGuide = true;
     std::atomic<int> FSoundMode = 1;
     TAudioLayout FLayout;
+    // The guide's weights as last set, the share of the way from on to off.
+    double FGuideShare = 0;
+    std::condition_variable FGuideAsked;
+    std::thread FGuideRamp;
 };
