@@ -16,10 +16,6 @@ namespace {
 // length owed to the console, which learns it with the next progress answer.
 constexpr auto kLoadWait = std::chrono::seconds(3);
 
-// The reply tag of the commands to running filters, whose failure the event
-// thread mends.
-constexpr uint64_t kFilterCommandReply = UINT64_MAX;
-
 // What the player is without options: one borderless full-screen window that
 // stays open between songs, no key bindings or on-screen controls of mpv's own.
 const std::pair<const char*, const char*> kDefaults[] = {
@@ -89,16 +85,10 @@ TMpvPlayback::TMpvPlayback(const TMediaFolder& media, const TMpvOptions& options
     // mpv's own warnings and errors (a lost audio device, a decoder error).
     mpv_request_log_messages(FMpv, "warn");
     FEvents = std::thread([this] { ReadEvents(); });
-    FGuideRamp = std::thread([this] { RampGuide(); });
 }
 
 TMpvPlayback::~TMpvPlayback() {
-    {
-        std::lock_guard lock(FMutex);
-        FStopping = true;
-    }
-    FGuideAsked.notify_all();
-    FGuideRamp.join();
+    FStopping = true;
     mpv_wakeup(FMpv);
     FEvents.join();
     // Ends playback and closes the audio output, which finishes a written file.
@@ -152,16 +142,6 @@ void TMpvPlayback::LogMessage(const mpv_event_log_message& message) {
 void TMpvPlayback::OnEvent(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_COMMAND_REPLY: {
-            if (event.reply_userdata == kFilterCommandReply) {
-                // A filter that has not started yet (a song whose first sound
-                // is still being decoded, the moment after a seek) takes no
-                // commands: the chain's text carries the sound instead, which
-                // costs nothing before the filter has played anything.
-                if (event.error < 0) {
-                    SetFilters(Layout());
-                }
-                return;
-            }
             std::lock_guard lock(FMutex);
             if (event.reply_userdata == 0 || event.reply_userdata != FLoad) {
                 return;  // commands whose outcome nobody waits for
@@ -199,6 +179,9 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
             FChanged.notify_all();
             return;
         }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            ResendSound();
+            return;
         case MPV_EVENT_LOG_MESSAGE:
             LogMessage(*static_cast<const mpv_event_log_message*>(event.data));
             return;
@@ -269,12 +252,12 @@ void TMpvPlayback::ChooseAudio(uint64_t hookId) {
     {
         std::lock_guard lock(FMutex);
         FLayout = layout;
-        FGuideShare = FVocalGuide ? 0 : 1;
+        FGuideText = GuideShare(FVocalGuide);
         filters = Filters(layout);
     }
     // mpv holds the file in this hook until continued: set synchronously. A
     // song of two tracks decodes both from its start to its end, so that the
-    // guide is a weight in the chain and never a change of track.
+    // guide is a gain in the chain and never a change of track.
     mpv_set_property_string(FMpv, "lavfi-complex", ComplexFilter(layout).c_str());
     mpv_set_property_string(FMpv, "aid", "auto");
     mpv_set_property_string(FMpv, "af", filters.c_str());
@@ -291,43 +274,40 @@ std::string TMpvPlayback::Filters(const TAudioLayout& layout) const {
     return AudioFilters(chain);
 }
 
-void TMpvPlayback::SetFilters(const TAudioLayout& layout) {
-    const std::string filters = Filters(layout);
+void TMpvPlayback::SetFilters() {
+    std::string filters;
+    {
+        std::lock_guard lock(FMutex);
+        FGuideText = GuideShare(FVocalGuide);
+        filters = Filters(FLayout);
+    }
     const char* text = filters.c_str();
     mpv_set_property_async(FMpv, 0, "af", MPV_FORMAT_STRING, &text);
 }
 
-TAudioLayout TMpvPlayback::Layout() const {
-    std::lock_guard lock(FMutex);
-    return FLayout;
-}
-
 void TMpvPlayback::FilterCommand(const TFilterCommand& command) {
-    Command({"af-command", command.label, command.command, command.argument}, kFilterCommandReply);
+    // mpv's answer says nothing: a filter graph answers for the last of its
+    // filters, which is seldom the one that took the command.
+    Command({"af-command", command.label, command.command, command.argument});
 }
 
-void TMpvPlayback::RampGuide() {
-    std::unique_lock lock(FMutex);
-    while (true) {
-        FGuideAsked.wait(lock,
-                         [this] { return FStopping || FGuideShare != (FVocalGuide ? 0 : 1); });
-        if (FStopping) {
+void TMpvPlayback::ResendSound() {
+    // A filter graph starts only with its first sound, after a song's start
+    // or a seek, and a command that comes before is lost: once the sound
+    // plays, the filters are told the sound as it is now (the same as their
+    // text, unless it changed meanwhile).
+    std::vector<TFilterCommand> commands = SoundModeCommands(FSoundMode);
+    {
+        std::lock_guard lock(FMutex);
+        if (FLayout.tracks == 0) {
             return;
         }
-        // One step of the way; the chain's text (at a song's start or a seek)
-        // jumps to the end.
-        const double target = FVocalGuide ? 0 : 1;
-        const double step = 1.0 / kGuideRampSteps;
-        FGuideShare = target > FGuideShare ? std::min(target, FGuideShare + step)
-                                           : std::max(target, FGuideShare - step);
-        const bool live = GuideSource(FLayout) != TGuideSource::None;
-        const double share = FGuideShare;
-        lock.unlock();
-        if (live) {
-            FilterCommand(GuideCommand(share));
+        if (GuideSource(FLayout) != TGuideSource::None) {
+            commands.push_back(GuideCommand(FVocalGuide, FGuideText));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kGuideRampStepMs));
-        lock.lock();
+    }
+    for (const TFilterCommand& command : commands) {
+        FilterCommand(command);
     }
 }
 
@@ -474,7 +454,7 @@ void TMpvPlayback::Seek(int seconds) {
     FPosition = target;
     // A seek starts the chain's filters afresh from their text: the text
     // carries the sound as it is now.
-    SetFilters(Layout());
+    SetFilters();
     Command({"seek", std::to_string(target), "absolute"});
 }
 
@@ -502,11 +482,11 @@ void TMpvPlayback::SetKey(int semitones) {
 }
 
 void TMpvPlayback::SetVocalGuide(bool on) {
-    {
-        std::lock_guard lock(FMutex);
-        FVocalGuide = on;
+    std::lock_guard lock(FMutex);
+    FVocalGuide = on;
+    if (GuideSource(FLayout) != TGuideSource::None) {
+        FilterCommand(GuideCommand(on, FGuideText));
     }
-    FGuideAsked.notify_all();
 }
 
 void TMpvPlayback::SetSoundMode(int mode) {

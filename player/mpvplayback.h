@@ -95,14 +95,12 @@ private:
     TAudioLayout ReadAudioLayout();
     // The filter chain for the song playing, with the room's sound as it is now.
     std::string Filters(const TAudioLayout& layout) const;
-    void SetFilters(const TAudioLayout& layout);
-    TAudioLayout Layout() const;
-    // A command to a running filter of the song's chain. One that fails (the
-    // chain not yet running its first sound) sets the chain's text instead.
+    // Sets the chain's text to the sound as it is now.
+    void SetFilters();
+    // A command to a running filter of the song's chain.
     void FilterCommand(const TFilterCommand& command);
-    // Steps the guide's weights towards the guide asked for, on a thread of
-    // its own, so that a switch does not click.
-    void RampGuide();
+    // Tells the running filters the room's sound once more.
+    void ResendSound();
     // The entry the current song's load became, once mpv has said.
     std::optional<TEntry> CurrentEntry();
 
@@ -141,8 +139,6 @@ private:
     std::atomic<bool> FVocalGuide = true;
     std::atomic<int> FSoundMode = 1;
     TAudioLayout FLayout;
-    // The guide's weights as last set, the share of the way from on to off.
-    double FGuideShare = 0;
-    std::condition_variable FGuideAsked;
-    std::thread FGuideRamp;
+    // The guide's share in the text of the chain playing (GuideShare).
+    double FGuideText = 0;
 };

@@ -47,9 +47,17 @@ std::string EchoWeights(const TModeSettings& mode) {
     return "1 " + Number(mode.echo50) + " " + Number(mode.echo90);
 }
 
-std::string GuideWeights(double offShare) {
-    offShare = std::clamp(offShare, 0.0, 1.0);
-    return Number(1 - offShare) + " " + Number(offShare);
+// The guide stage: the sound with the guide plus share times (the sound
+// without it minus the sound with it). share is the text's own (0 on, 1 off)
+// plus a gain that commands move and a low-pass filter smooths, sample by
+// sample, so a switch fades over about 30 ms wherever mpv's filtering is.
+std::string GuideGraph(const std::string& on, const std::string& difference, double share) {
+    return "asplit=3[a][b][c];[a]" + on + "[on];[b]" + difference +
+           "[diff];[c]pan=stereo|c0=0*c0|c1=0*c0,dcshift=shift=1,volume=volume=0:precision=float,"
+           "lowpass=f=16:p=1,dcshift=shift=" +
+           Number(share) +
+           "[share];[diff][share]amultiply[change];"
+           "[on][change]amix=inputs=2:duration=first:normalize=0:weights='1 1'";
 }
 
 // One entry of mpv's filter list: a labelled libavfilter graph, quoted by its
@@ -58,7 +66,8 @@ std::string Lavfi(const std::string& label, const std::string& graph) {
     return "@" + label + ":lavfi=graph=%" + std::to_string(graph.size()) + "%" + graph;
 }
 
-// A track as stereo: a mono one on both speakers at its own level.
+// A track as stereo: a mono one on both speakers at its own level, one of
+// more channels mixed down.
 std::string Stereo(int channels) {
     return channels == 1 ? "pan=stereo|c0=c0|c1=c0" : "aformat=channel_layouts=stereo";
 }
@@ -88,28 +97,26 @@ std::string ComplexFilter(const TAudioLayout& layout) {
     if (GuideSource(layout) != TGuideSource::Track) {
         return "";
     }
-    // Channels 0 and 1 the guide track's, 2 and 3 the other's.
+    // Channels 0 and 1 the guide track's, 2 and 3 the other's: layouts
+    // apart, so that the merge keeps them in that order.
     return "[aid1]" + Stereo(layout.channels) + "[guide];[aid2]" + Stereo(layout.secondChannels) +
-           "[music];[guide][music]amerge=inputs=2[ao]";
+           "[music];[guide][music]join=inputs=2:channel_layout=quad:"
+           "map=0.FL-FL|0.FR-FR|1.FL-BL|1.FR-BR[ao]";
 }
 
 std::string AudioFilters(const TSoundChain& chain) {
     std::vector<std::string> filters;
-    const std::string weights = GuideWeights(chain.guideOn ? 0 : 1);
+    const double share = GuideShare(chain.guideOn);
     if (chain.guide == TGuideSource::Track) {
-        filters.push_back(
-            Lavfi("guide",
-                  "asplit[a][b];[a]pan=stereo|c0=c0|c1=c1[on];[b]pan=stereo|c0=c2|c1=c3[off];"
-                  "[on][off]amix=inputs=2:duration=first:normalize=0:weights='" +
-                      weights + "'"));
+        // Off: the second track (channels 2 and 3) instead of the first.
+        filters.push_back(Lavfi(
+            "guide", GuideGraph("pan=stereo|c0=c0|c1=c1", "pan=stereo|c0=c2-c0|c1=c3-c1", share)));
     } else if (chain.guide == TGuideSource::Channel) {
         // Off: the channel without the vocal on both speakers.
-        const std::string music = chain.vocalChannel == TVocalChannel::Right ? "c0" : "c1";
-        filters.push_back(Lavfi("guide", "asplit[on][b];[b]pan=stereo|c0=" + music +
-                                             "|c1=" + music +
-                                             "[off];[on][off]amix=inputs=2:duration=first:"
-                                             "normalize=0:weights='" +
-                                             weights + "'"));
+        const char* difference = chain.vocalChannel == TVocalChannel::Right
+                                     ? "pan=stereo|c0=0*c1|c1=c0-c1"
+                                     : "pan=stereo|c0=c1-c0|c1=0*c0";
+        filters.push_back(Lavfi("guide", GuideGraph("anull", difference, share)));
     }
     const TModeSettings mode = ModeSettings(chain.mode);
     for (size_t i = 0; i < std::size(kBands); ++i) {
@@ -142,6 +149,10 @@ std::vector<TFilterCommand> SoundModeCommands(int mode) {
     return commands;
 }
 
-TFilterCommand GuideCommand(double offShare) {
-    return {"guide", "weights", GuideWeights(offShare)};
+double GuideShare(bool on) {
+    return on ? 0 : 1;
+}
+
+TFilterCommand GuideCommand(bool on, double textShare) {
+    return {"guide", "volume", Number(GuideShare(on) - textShare)};
 }

@@ -43,9 +43,12 @@ TGuideSource GuideSource(const TAudioLayout& layout);
 //   lavfi-complex  two tracks only: both decoded all the time, each made
 //                  stereo, merged into four channels (guide track first).
 //   @guide         two tracks or a stereo file with the guide on a channel:
-//                  the sound with the guide and the sound without it, mixed
-//                  by `amix` weights: "1 0" guide on, "0 1" off. A switch
-//                  steps the weights over kGuideRampSteps commands.
+//                  the sound with the guide, plus a share (0 guide on, 1 off)
+//                  of the sound without it minus the sound with it. The share
+//                  is the text's own plus a `volume` that commands move,
+//                  smoothed sample by sample by a low-pass filter, so a switch
+//                  fades over about 30 ms without a click, however mpv
+//                  happens to cut the sound into frames.
 //   @eq80 ... @eq10000
 //                  one peaking equaliser per band the modes use, one octave
 //                  wide (a tone at its centre changes by exactly its gain);
@@ -92,8 +95,8 @@ struct TFilterCommand {
 
 // The commands that set the fixed filters to a sound mode (1..5).
 std::vector<TFilterCommand> SoundModeCommands(int mode);
-// The guide's weights with share (0..1) of the way from on to off.
-TFilterCommand GuideCommand(double offShare);
-// A guide switch steps its weights this many times, kGuideRampStep apart.
-constexpr int kGuideRampSteps = 5;
-constexpr int kGuideRampStepMs = 8;
+// The guide's share of the sound without it: 0 with the guide on, 1 off.
+double GuideShare(bool on);
+// The command that turns the guide on or off in a chain whose text was made
+// with the share textShare.
+TFilterCommand GuideCommand(bool on, double textShare);

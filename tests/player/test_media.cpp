@@ -91,6 +91,24 @@ void Steps(const std::filesystem::path& file, const std::vector<int>& frequencie
             "-c:a", "pcm_s16le", file.string()});
 }
 
+void TimeCoded(const std::filesystem::path& file, int seconds, bool twoTracks) {
+    auto tone = [](double amplitude) {
+        return "aevalsrc=exprs='" + std::to_string(amplitude) + "*sin(2*PI*(" +
+               std::to_string(kTimeCodeHz) + "*t+" + std::to_string(kTimeCodeRise / 2) +
+               "*t*t))':sample_rate=48000:duration=";
+    };
+    const std::string length = std::to_string(seconds);
+    if (twoTracks) {
+        Ffmpeg({"-f", "lavfi", "-i", tone(kToneAmplitude) + length, "-f", "lavfi", "-i",
+                tone(kToneAmplitude / 2) + length, "-map", "0:a", "-map", "1:a", "-c:a",
+                "pcm_s16le", file.string()});
+    } else {
+        Ffmpeg({"-f", "lavfi", "-i", tone(kToneAmplitude / 2) + length, "-f", "lavfi", "-i",
+                tone(kToneAmplitude) + length, "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]",
+                "-map", "[a]", "-c:a", "pcm_s16le", file.string()});
+    }
+}
+
 void Mp3(const std::filesystem::path& file, int frequency, int seconds) {
     Ffmpeg({"-f", "lavfi", "-i", Sine(frequency, seconds), "-ac", "2", "-c:a", "libmp3lame", "-b:a",
             "192k", file.string()});
