@@ -3,15 +3,21 @@
 // in its key, with nothing of it repeated, skipped or silenced. The sound goes
 // through a FIFO that the test reads (tests/player/pcm_fifo.h).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_program.h"
 #include "pcm_audio.h"
 #include "pcm_fifo.h"
 #include "player/soundlevels.h"
@@ -194,5 +200,121 @@ INSTANTIATE_TEST_SUITE_P(
                       TSeamlessCase{"guide off, stereo", kCodedChannels, {"8#"}},
                       TSeamlessCase{"sound mode", kCodedTracks, {"30#2"}},
                       TSeamlessCase{"guide off and on", kCodedTracks, {"8#", "7#"}}));
+
+// A real-time sound server of the test's own: PulseAudio with one null sink,
+// "room", on a socket in a folder of its own, and a recording of the sink's
+// monitor at the sink's rate. The player reaches it through PULSE_SERVER.
+class TSoundServer {
+public:
+    explicit TSoundServer(const fs::path& folder) : FFolder(folder) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "default.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+            << (folder / "native").string() << "\n"
+            << "load-module module-null-sink sink_name=room rate=48000 channels=2\n"
+            << "set-default-sink room\n";
+        FServer.emplace(
+            std::vector<std::string>{"/usr/bin/env", "HOME=" + folder.string(),
+                                     "XDG_RUNTIME_DIR=" + folder.string(), kServer,
+                                     "--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
+                                     (folder / "default.pa").string(), "--use-pid-file=no",
+                                     "--disable-shm=yes", "--log-target=stderr"},
+            folder / "server.log");
+        ::setenv("PULSE_SERVER", ("unix:" + (folder / "native").string()).c_str(), 1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(folder / "native") && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!fs::exists(folder / "native")) {
+            throw std::runtime_error("PulseAudio did not start: see " +
+                                     (folder / "server.log").string());
+        }
+    }
+    ~TSoundServer() {
+        FRecorder.reset();
+        FServer.reset();
+        ::unsetenv("PULSE_SERVER");
+    }
+
+    static bool Installed() { return fs::exists(kServer) && fs::exists(kRecorder); }
+
+    void Record() {
+        FRecorder.emplace(
+            std::vector<std::string>{kRecorder, "--raw", "--format=s16le", "--rate=48000",
+                                     "--channels=2", "--latency-msec=10", "--device=room.monitor",
+                                     Recording().string()},
+            FFolder / "recorder.log");
+    }
+    // Ends the recording and returns the sound from its first sound on.
+    TPcmAudio Recorded() {
+        FRecorder->Terminate();
+        FRecorder.reset();
+        const TPcmAudio all = TPcmAudio::Load(Recording());
+        double first = 0;
+        const double seconds = all.Seconds(kSampleRate);
+        while (first < seconds && all.Slice(first, first + 0.001, kSampleRate).Level(1) < 0.01) {
+            first += 0.001;
+        }
+        return all.Slice(first, seconds, kSampleRate);
+    }
+
+private:
+    static constexpr const char* kServer = "/usr/bin/pulseaudio";
+    static constexpr const char* kRecorder = "/usr/bin/parec";
+    fs::path Recording() const { return FFolder / "room.pcm"; }
+
+    fs::path FFolder;
+    std::optional<TChildProgram> FServer;
+    std::optional<TChildProgram> FRecorder;
+};
+
+// Through a real-time sound server, as a room hears it: a guide switch and a
+// sound-mode change leave the time-coded song whole and never silent for more
+// than 20 ms.
+TEST_F(SeamlessSound, ThroughASoundServer) {
+    if (!TSoundServer::Installed()) {
+        GTEST_SKIP() << "pulseaudio or parec is not installed (scripts/deps.sh installs them)";
+    }
+    TSoundServer server(Root() / "pulse");
+    server.Record();
+    {
+        TPlayerProcess player(Root(), Media(), {"--mpv", "ao=pulse", "--mpv", "pause=yes"});
+        ASSERT_EQ(player.Send("1#" + std::to_string(kCodedTracks)),
+                  "5#" + std::to_string(kSeconds) + "#" + std::to_string(kCodedTracks));
+        EXPECT_EQ(player.Send("27#100"), "9#100");
+        EXPECT_EQ(player.Send("39#" + std::to_string(kCodedKey)), "3#" + std::to_string(kCodedKey));
+        EXPECT_EQ(player.Send("3#"), "8#0");
+        EXPECT_EQ(player.Send("3#"), "8#0");
+        // Two seconds into the song, by the room's own progress.
+        std::string progress;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress.rfind("7#2#", 0) != 0 && std::chrono::steady_clock::now() < giveUp) {
+            // Each request is a line on the player's standard output, which
+            // nobody reads here: ask a few times a second, not thousands.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            progress = player.Send("33#");
+        }
+        ASSERT_EQ(progress.rfind("7#2#", 0), 0u) << progress << player.Errors();
+        EXPECT_EQ(player.Send("8#"), "6#");
+        EXPECT_EQ(player.Send("30#2"), "6#");
+        EXPECT_EQ(player.ProgressUntilIdle().back(), "0#");
+        EXPECT_EQ(player.Terminate(), 0);
+    }
+    const TPcmAudio heard = server.Recorded();
+    // The sound server's recording goes on in silence after the song.
+    const double seconds = std::min<double>(heard.Seconds(kSampleRate), kSeconds);
+    const TPcmAudio song = heard.Slice(0, seconds, kSampleRate);
+    EXPECT_NEAR(seconds, kSeconds, 0.2);
+    const std::vector<TTimeCode> code = ReadTimeCode(song, 1, PitchScale(kCodedKey), 1.0);
+    ASSERT_GT(code.size(), 40u);
+    const double offset = code.front().song - code.front().heard;
+    for (const TTimeCode& point : code) {
+        EXPECT_NEAR(point.song - point.heard, offset, 0.05)
+            << "at second " << point.heard << " of the sound, second " << point.song
+            << " of the song is heard";
+    }
+    EXPECT_LE(LongestSilence(song, 0), 0.02) << "left";
+    EXPECT_LE(LongestSilence(song, 1), 0.02) << "right";
+}
 
 }  // namespace
