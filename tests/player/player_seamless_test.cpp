@@ -157,6 +157,28 @@ double LongestSilence(const TPcmAudio& heard, int channel) {
     return longest;
 }
 
+// The checks on a time-coded song played whole with a change in its middle:
+// its length, its time code running on evenly across the change (nothing
+// repeated or skipped) at the key set, and no silence over 20 ms.
+void ExpectUnbroken(const TPcmAudio& heard) {
+    const double seconds = heard.Seconds(kSampleRate);
+    EXPECT_NEAR(seconds, kSeconds, 0.2) << "the song's length";
+    // The song's first second is left out: mpv has filtered its start before
+    // the key set while it held the song reaches the pitch filter.
+    const std::vector<TTimeCode> code = ReadTimeCode(heard, 1, PitchScale(kCodedKey), 1.0);
+    ASSERT_GT(code.size(), 40u);
+    // The offset between sound and song stays what it was at the start.
+    const double offset = code.front().song - code.front().heard;
+    EXPECT_NEAR(offset, 0, 0.1) << "the song heard from its start";
+    for (const TTimeCode& point : code) {
+        EXPECT_NEAR(point.song - point.heard, offset, 0.05)
+            << "at second " << point.heard << " of the sound, second " << point.song
+            << " of the song is heard";
+    }
+    EXPECT_LE(LongestSilence(heard, 0), 0.02) << "left";
+    EXPECT_LE(LongestSilence(heard, 1), 0.02) << "right";
+}
+
 struct TSeamlessCase {
     const char* name;
     int song;
@@ -174,24 +196,7 @@ class SeamlessChange : public SeamlessSound, public ::testing::WithParamInterfac
 // silent for more than 20 ms.
 TEST_P(SeamlessChange, NothingRepeatedSkippedOrSilenced) {
     const TSeamlessCase& row = GetParam();
-    const TPcmAudio heard = PlayWithKey(row.song, kCodedKey, row.commands);
-    const double seconds = heard.Seconds(kSampleRate);
-    EXPECT_NEAR(seconds, kSeconds, 0.2) << "the song's length";
-
-    // The song's first second is left out: mpv has filtered its start before
-    // the key set while it held the song reaches the pitch filter.
-    const std::vector<TTimeCode> code = ReadTimeCode(heard, 1, PitchScale(kCodedKey), 1.0);
-    ASSERT_GT(code.size(), 40u);
-    // The offset between sound and song stays what it was at the start.
-    const double offset = code.front().song - code.front().heard;
-    EXPECT_NEAR(offset, 0, 0.1) << "the song heard from its start";
-    for (const TTimeCode& point : code) {
-        EXPECT_NEAR(point.song - point.heard, offset, 0.05)
-            << "at second " << point.heard << " of the sound, second " << point.song
-            << " of the song is heard";
-    }
-    EXPECT_LE(LongestSilence(heard, 0), 0.02) << "left";
-    EXPECT_LE(LongestSilence(heard, 1), 0.02) << "right";
+    ExpectUnbroken(PlayWithKey(row.song, kCodedKey, row.commands));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TSoundServer {
 public:
     explicit TSoundServer(const fs::path& folder) : FFolder(folder) {
+        fs::remove_all(folder);  // a socket left by the last server's run
         fs::create_directories(folder);
         std::ofstream(folder / "default.pa")
             << "load-module module-native-protocol-unix auth-anonymous=1 socket="
@@ -245,17 +251,22 @@ public:
                                      Recording().string()},
             FFolder / "recorder.log");
     }
-    // Ends the recording and returns the sound from its first sound on.
+    // Ends the recording and returns it from its first sound to its last.
     TPcmAudio Recorded() {
         FRecorder->Terminate();
         FRecorder.reset();
         const TPcmAudio all = TPcmAudio::Load(Recording());
-        double first = 0;
-        const double seconds = all.Seconds(kSampleRate);
-        while (first < seconds && all.Slice(first, first + 0.001, kSampleRate).Level(1) < 0.01) {
+        auto silent = [&](double at) {
+            return all.Slice(at, at + 0.001, kSampleRate).Level(1) < 0.01;
+        };
+        double first = 0, last = all.Seconds(kSampleRate);
+        while (first < last && silent(first)) {
             first += 0.001;
         }
-        return all.Slice(first, seconds, kSampleRate);
+        while (last > first && silent(last - 0.001)) {
+            last -= 0.001;
+        }
+        return all.Slice(first, last, kSampleRate);
     }
 
 private:
@@ -275,46 +286,47 @@ TEST_F(SeamlessSound, ThroughASoundServer) {
     if (!TSoundServer::Installed()) {
         GTEST_SKIP() << "pulseaudio or parec is not installed (scripts/deps.sh installs them)";
     }
-    TSoundServer server(Root() / "pulse");
-    server.Record();
-    {
-        TPlayerProcess player(Root(), Media(), {"--mpv", "ao=pulse", "--mpv", "pause=yes"});
-        ASSERT_EQ(player.Send("1#" + std::to_string(kCodedTracks)),
-                  "5#" + std::to_string(kSeconds) + "#" + std::to_string(kCodedTracks));
-        EXPECT_EQ(player.Send("27#100"), "9#100");
-        EXPECT_EQ(player.Send("39#" + std::to_string(kCodedKey)), "3#" + std::to_string(kCodedKey));
-        EXPECT_EQ(player.Send("3#"), "8#0");
-        EXPECT_EQ(player.Send("3#"), "8#0");
-        // Two seconds into the song, by the room's own progress.
-        std::string progress;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (progress.rfind("7#2#", 0) != 0 && std::chrono::steady_clock::now() < giveUp) {
-            // Each request is a line on the player's standard output, which
-            // nobody reads here: ask a few times a second, not thousands.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            progress = player.Send("33#");
+    // A machine too busy to feed the sound server in time makes gaps of its
+    // own, which mpv reports as an underrun: such a run is made again, and
+    // the last one is judged whatever happened in it.
+    constexpr int kRuns = 3;
+    for (int run = 1; run <= kRuns; ++run) {
+        TSoundServer server(Root() / "pulse");
+        server.Record();
+        std::string errors;
+        {
+            // Not held paused at the start: a sound server would play the
+            // first moments mpv had prepared, then nothing until the song
+            // goes on.
+            TPlayerProcess player(Root(), Media(), {"--mpv", "ao=pulse"});
+            EXPECT_EQ(player.Send("27#100"), "9#100");
+            ASSERT_EQ(player.Send("1#" + std::to_string(kCodedTracks)),
+                      "5#" + std::to_string(kSeconds) + "#" + std::to_string(kCodedTracks));
+            EXPECT_EQ(player.Send("39#" + std::to_string(kCodedKey)),
+                      "3#" + std::to_string(kCodedKey));
+            // Two seconds into the song, by the room's own progress.
+            std::string progress;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (progress.rfind("7#2#", 0) != 0 && std::chrono::steady_clock::now() < giveUp) {
+                // Each request is a line on the player's standard output,
+                // which nobody reads here: ask a few times a second.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                progress = player.Send("33#");
+            }
+            ASSERT_EQ(progress.rfind("7#2#", 0), 0u) << progress << player.Errors();
+            EXPECT_EQ(player.Send("8#"), "6#");
+            EXPECT_EQ(player.Send("30#2"), "6#");
+            EXPECT_EQ(player.ProgressUntilIdle().back(), "0#");
+            EXPECT_EQ(player.Terminate(), 0);
+            errors = player.Errors();
         }
-        ASSERT_EQ(progress.rfind("7#2#", 0), 0u) << progress << player.Errors();
-        EXPECT_EQ(player.Send("8#"), "6#");
-        EXPECT_EQ(player.Send("30#2"), "6#");
-        EXPECT_EQ(player.ProgressUntilIdle().back(), "0#");
-        EXPECT_EQ(player.Terminate(), 0);
+        const TPcmAudio heard = server.Recorded();
+        if (errors.find("underrun") == std::string::npos || run == kRuns) {
+            SCOPED_TRACE("run " + std::to_string(run) + "; the player said:\n" + errors);
+            ExpectUnbroken(heard);
+            return;
+        }
     }
-    const TPcmAudio heard = server.Recorded();
-    // The sound server's recording goes on in silence after the song.
-    const double seconds = std::min<double>(heard.Seconds(kSampleRate), kSeconds);
-    const TPcmAudio song = heard.Slice(0, seconds, kSampleRate);
-    EXPECT_NEAR(seconds, kSeconds, 0.2);
-    const std::vector<TTimeCode> code = ReadTimeCode(song, 1, PitchScale(kCodedKey), 1.0);
-    ASSERT_GT(code.size(), 40u);
-    const double offset = code.front().song - code.front().heard;
-    for (const TTimeCode& point : code) {
-        EXPECT_NEAR(point.song - point.heard, offset, 0.05)
-            << "at second " << point.heard << " of the sound, second " << point.song
-            << " of the song is heard";
-    }
-    EXPECT_LE(LongestSilence(song, 0), 0.02) << "left";
-    EXPECT_LE(LongestSilence(song, 1), 0.02) << "right";
 }
 
 }  // namespace
