@@ -52,8 +52,8 @@ std::string EchoWeights(const TModeSettings& mode) {
 // plus a gain that commands move and a low-pass filter smooths, sample by
 // sample, so a switch fades over about 30 ms wherever mpv's filtering is.
 std::string GuideGraph(const std::string& on, const std::string& difference, double share) {
-    return "asplit=3[a][b][c];[a]" + on + "[on];[b]" + difference +
-           "[diff];[c]pan=stereo|c0=0*c0|c1=0*c0,dcshift=shift=1,volume=volume=0:precision=float,"
+    return "asplit=3[a][b][c];[a]" + on + "[on];[b]" + difference + "[diff];[c]" + on +
+           ",pan=stereo|c0=0*c0|c1=0*c1,dcshift=shift=1,volume=volume=0:precision=float,"
            "lowpass=f=16:p=1,dcshift=shift=" +
            Number(share) +
            "[share];[diff][share]amultiply[change];"
@@ -109,8 +109,9 @@ std::string AudioFilters(const TSoundChain& chain) {
     const double share = GuideShare(chain.guideOn);
     if (chain.guide == TGuideSource::Track) {
         // Off: the second track (channels 2 and 3) instead of the first.
-        filters.push_back(Lavfi(
-            "guide", GuideGraph("pan=stereo|c0=c0|c1=c1", "pan=stereo|c0=c2-c0|c1=c3-c1", share)));
+        filters.push_back(
+            Lavfi("guide", GuideGraph("channelmap=map=FL-FL|FR-FR:channel_layout=stereo",
+                                      "pan=stereo|c0=c2-c0|c1=c3-c1", share)));
     } else if (chain.guide == TGuideSource::Channel) {
         // Off: the channel without the vocal on both speakers.
         const char* difference = chain.vocalChannel == TVocalChannel::Right
