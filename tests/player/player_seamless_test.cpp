@@ -28,10 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTwoTracks = 301;      // track 1 (guide vocal) 660 Hz, track 2 440 Hz
-constexpr int kStereoVocal = 302;    // 440 Hz left (music), 660 Hz right (guide vocal)
-constexpr int kCodedTracks = 303;    // time-coded, two tracks
-constexpr int kCodedChannels = 304;  // time-coded, the guide on the right channel
+constexpr int kTwoTracks = 301;       // track 1 (guide vocal) 660 Hz, track 2 440 Hz
+constexpr int kStereoVocal = 302;     // 440 Hz left (music), 660 Hz right (guide vocal)
+constexpr int kCodedTracks = 303;     // time-coded, two tracks
+constexpr int kCodedChannels = 304;   // time-coded, the guide on the right channel
+constexpr int kTwoTracksVideo = 305;  // as kTwoTracks, with a picture
 constexpr int kSeconds = 5;
 constexpr int kKey = 5;
 // The key of the time-coded songs: a shift, so that a rebuilt pitch filter
@@ -51,6 +52,7 @@ protected:
         testmedia::Stereo(Media() / "302.wav", 440, 660, kSeconds);
         testmedia::TimeCoded(Media() / "303.mka", kSeconds, true);
         testmedia::TimeCoded(Media() / "304.wav", kSeconds, false);
+        testmedia::TwoTracks(Media() / "305.mkv", 660, 440, kSeconds, true);
     }
     static void TearDownTestSuite() { fs::remove_all(Root()); }
 
@@ -121,6 +123,7 @@ TEST_P(GuideKeepsTheKey, AfterASwitchInTheMiddle) {
 INSTANTIATE_TEST_SUITE_P(
     Files, GuideKeepsTheKey,
     ::testing::Values(TKeptKeyCase{"two tracks", kTwoTracks, 660, 660, 440, 440},
+                      TKeptKeyCase{"two tracks and a picture", kTwoTracksVideo, 660, 660, 440, 440},
                       TKeptKeyCase{"stereo", kStereoVocal, 440, 660, 440, 440}));
 
 // What a time-coded song sounds like as heard: for each tenth of a second of

@@ -70,10 +70,17 @@ void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequ
 }
 
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
-               int seconds) {
-    Ffmpeg({"-f", "lavfi", "-i", Sine(firstFrequency, seconds), "-f", "lavfi", "-i",
-            Sine(secondFrequency, seconds), "-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le",
-            file.string()});
+               int seconds, bool video) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", Sine(firstFrequency, seconds),
+                                     "-f", "lavfi", "-i", Sine(secondFrequency, seconds)};
+    if (video) {
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i",
+                     "color=c=navy:size=160x90:rate=10:duration=" + std::to_string(seconds), "-map",
+                     "2:v", "-c:v", "mpeg4"});
+    }
+    args.insert(args.end(), {"-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le", file.string()});
+    Ffmpeg(args);
 }
 
 void Steps(const std::filesystem::path& file, const std::vector<int>& frequencies,

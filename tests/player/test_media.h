@@ -20,7 +20,7 @@ void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequ
 // Two audio tracks, each a mono tone: the first with the guide vocal, the
 // second without.
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
-               int seconds);
+               int seconds, bool video = false);
 // A stereo song of tones one after the other, each secondsEach long, the
 // same on both channels: where a part of the sound comes from in the song
 // shows in its frequency.
