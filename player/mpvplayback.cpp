@@ -179,6 +179,9 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
             FChanged.notify_all();
             return;
         }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            ResendSound();
+            return;
         case MPV_EVENT_LOG_MESSAGE:
             LogMessage(*static_cast<const mpv_event_log_message*>(event.data));
             return;
@@ -215,7 +218,7 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
     }
 }
 
-TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
+TAudioLayout TMpvPlayback::ReadAudioLayout() {
     TAudioLayout layout;
     mpv_node tracks;
     if (mpv_get_property(FMpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0) {
@@ -229,10 +232,12 @@ TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
                 std::strcmp(type->u.string, "audio") != 0) {
                 continue;
             }
-            if (++layout.tracks == 1) {
+            ++layout.tracks;
+            if (layout.tracks <= 2) {
                 const mpv_node* channels = MapValue(track, "demux-channel-count");
                 if (channels != nullptr && channels->format == MPV_FORMAT_INT64) {
-                    layout.channels = static_cast<int>(channels->u.int64);
+                    (layout.tracks == 1 ? layout.channels : layout.secondChannels) =
+                        static_cast<int>(channels->u.int64);
                 }
             }
         }
@@ -243,15 +248,19 @@ TMpvPlayback::TAudioLayout TMpvPlayback::ReadAudioLayout() {
 
 void TMpvPlayback::ChooseAudio(uint64_t hookId) {
     const TAudioLayout layout = ReadAudioLayout();
+    std::string filters;
     {
         std::lock_guard lock(FMutex);
         FLayout = layout;
+        FGuideText = GuideShare(FVocalGuide);
+        filters = Filters(layout);
     }
-    // mpv holds the file in this hook until continued: set synchronously.
-    const bool guide = FVocalGuide;
-    const bool twoTracks = layout.tracks >= 2;
-    mpv_set_property_string(FMpv, "aid", twoTracks ? (guide ? "1" : "2") : "auto");
-    mpv_set_property_string(FMpv, "af", Filters(layout).c_str());
+    // mpv holds the file in this hook until continued: set synchronously. A
+    // song of two tracks decodes both from its start to its end, so that the
+    // guide is a gain in the chain and never a change of track.
+    mpv_set_property_string(FMpv, "lavfi-complex", ComplexFilter(layout).c_str());
+    mpv_set_property_string(FMpv, "aid", "auto");
+    mpv_set_property_string(FMpv, "af", filters.c_str());
     mpv_hook_continue(FMpv, hookId);
 }
 
@@ -259,30 +268,46 @@ std::string TMpvPlayback::Filters(const TAudioLayout& layout) const {
     TSoundChain chain;
     chain.semitones = FKey;
     chain.mode = FSoundMode;
-    chain.stereoGuideOff = layout.tracks < 2 && layout.channels == 2 && !FVocalGuide;
+    chain.guideOn = FVocalGuide;
+    chain.guide = GuideSource(layout);
     chain.vocalChannel = FVocalChannel;
     return AudioFilters(chain);
 }
 
-void TMpvPlayback::SetFilters(const TAudioLayout& layout) {
-    const std::string filters = Filters(layout);
+void TMpvPlayback::SetFilters() {
+    std::string filters;
+    {
+        std::lock_guard lock(FMutex);
+        FGuideText = GuideShare(FVocalGuide);
+        filters = Filters(FLayout);
+    }
     const char* text = filters.c_str();
     mpv_set_property_async(FMpv, 0, "af", MPV_FORMAT_STRING, &text);
 }
 
-TMpvPlayback::TAudioLayout TMpvPlayback::Layout() const {
-    std::lock_guard lock(FMutex);
-    return FLayout;
+void TMpvPlayback::FilterCommand(const TFilterCommand& command) {
+    // mpv's answer says nothing: a filter graph answers for the last of its
+    // filters, which is seldom the one that took the command.
+    Command({"af-command", command.label, command.command, command.argument});
 }
 
-void TMpvPlayback::ApplyVocal(const TAudioLayout& layout) {
-    if (layout.tracks >= 2) {
-        const char* track = FVocalGuide ? "1" : "2";
-        mpv_set_property_async(FMpv, 0, "aid", MPV_FORMAT_STRING, &track);
-    } else if (layout.channels == 2) {
-        // The channel swap is a filter of its own: the chain is rebuilt once,
-        // with the key as it is now.
-        SetFilters(layout);
+void TMpvPlayback::ResendSound() {
+    // A filter graph starts only with its first sound, after a song's start
+    // or a seek, and a command that comes before is lost: once the sound
+    // plays, the filters are told the sound as it is now (the same as their
+    // text, unless it changed meanwhile).
+    std::vector<TFilterCommand> commands = SoundModeCommands(FSoundMode);
+    {
+        std::lock_guard lock(FMutex);
+        if (FLayout.tracks == 0) {
+            return;
+        }
+        if (GuideSource(FLayout) != TGuideSource::None) {
+            commands.push_back(GuideCommand(FVocalGuide, FGuideText));
+        }
+    }
+    for (const TFilterCommand& command : commands) {
+        FilterCommand(command);
     }
 }
 
@@ -316,6 +341,7 @@ bool TMpvPlayback::Start(TSong song) {
         FLoadEntry.reset();
         FLoadError = 0;
         FEntries.clear();
+        FLayout = {};  // until mpv has opened the file
     }
     std::vector<std::string> loadfile = {"loadfile", found->file.string(), "replace"};
     if (found->audio) {
@@ -410,6 +436,10 @@ void TMpvPlayback::Stop() {
     if (FSong) {
         Command({"stop"});
     }
+    {
+        std::lock_guard lock(FMutex);
+        FLayout = {};
+    }
     FSong.reset();
 }
 
@@ -422,6 +452,9 @@ void TMpvPlayback::Seek(int seconds) {
     const int length = FSong->lengthSeconds;
     const int target = std::max(0, length > 0 ? std::min(seconds, length) : seconds);
     FPosition = target;
+    // A seek starts the chain's filters afresh from their text: the text
+    // carries the sound as it is now.
+    SetFilters();
     Command({"seek", std::to_string(target), "absolute"});
 }
 
@@ -449,15 +482,20 @@ void TMpvPlayback::SetKey(int semitones) {
 }
 
 void TMpvPlayback::SetVocalGuide(bool on) {
+    std::lock_guard lock(FMutex);
     FVocalGuide = on;
-    if (FSong) {
-        ApplyVocal(Layout());
+    if (GuideSource(FLayout) != TGuideSource::None) {
+        FilterCommand(GuideCommand(on, FGuideText));
     }
 }
 
 void TMpvPlayback::SetSoundMode(int mode) {
     FSoundMode = mode;
-    SetFilters(FSong ? Layout() : TAudioLayout{});
+    if (FSong) {
+        for (const TFilterCommand& command : SoundModeCommands(mode)) {
+            FilterCommand(command);
+        }
+    }
 }
 
 void TMpvPlayback::SetMicrophone(int level) {

@@ -88,22 +88,19 @@ private:
         int error = 0;  // mpv's error code when the file could not be played
         double duration = 0;
     };
-    // The audio of the song playing, as the event thread found it.
-    struct TAudioLayout {
-        int tracks = 0;
-        int channels = 0;
-    };
-
     void ReadEvents();
     void OnEvent(const mpv_event& event);
     void LogMessage(const mpv_event_log_message& message);
     void ChooseAudio(uint64_t hookId);
     TAudioLayout ReadAudioLayout();
-    void ApplyVocal(const TAudioLayout& layout);
     // The filter chain for the song playing, with the room's sound as it is now.
     std::string Filters(const TAudioLayout& layout) const;
-    void SetFilters(const TAudioLayout& layout);
-    TAudioLayout Layout() const;
+    // Sets the chain's text to the sound as it is now.
+    void SetFilters();
+    // A command to a running filter of the song's chain.
+    void FilterCommand(const TFilterCommand& command);
+    // Tells the running filters the room's sound once more.
+    void ResendSound();
     // The entry the current song's load became, once mpv has said.
     std::optional<TEntry> CurrentEntry();
 
@@ -142,4 +139,6 @@ private:
     std::atomic<bool> FVocalGuide = true;
     std::atomic<int> FSoundMode = 1;
     TAudioLayout FLayout;
+    // The guide's share in the text of the chain playing (GuideShare).
+    double FGuideText = 0;
 };

@@ -14,6 +14,7 @@ packages=(
     systemd
     xvfb xdotool x11-utils
     libmpv-dev libasound2-dev libavformat-dev ffmpeg fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
+    pulseaudio pulseaudio-utils
     libcpp-httplib-dev libsodium-dev chromium chromium-driver python3-selenium
 )
 

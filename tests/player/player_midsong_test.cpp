@@ -131,10 +131,6 @@ struct TVocalCase {
     int song;
     double onLeft, onRight;    // guide on, as the song starts
     double offLeft, offRight;  // guide off
-    // Sound written twice: a new track starts where mpv's clock is, which a
-    // written file lags by what mpv had buffered (a sound card's buffer is
-    // dropped at the switch instead).
-    double repeated;
 };
 
 void PrintTo(const TVocalCase& row, std::ostream* out) {
@@ -144,22 +140,21 @@ void PrintTo(const TVocalCase& row, std::ostream* out) {
 class VocalGuideMidSong : public PlayerMidSong, public ::testing::WithParamInterface<TVocalCase> {};
 
 // Switching the guide off while the song plays changes the track or channel
-// from then on, without restarting the song. Read as a sound card plays: mpv
-// picks the new track up where the sound heard has got to.
+// from then on, without restarting the song, repeating or dropping any of it.
+// Read as a sound card plays.
 TEST_P(VocalGuideMidSong, SwitchesFromThenOnWithoutRestarting) {
     const TVocalCase& row = GetParam();
     const TPcmAudio heard = ChangeAfterTheFirstSecond(row.song, 6, {{"8#", "6#"}}, true);
     const double seconds = heard.Seconds(kSampleRate);
     EXPECT_GT(seconds, 6 - kLengthTolerance);
-    EXPECT_LT(seconds, 6 + kLengthTolerance + row.repeated);
+    EXPECT_LT(seconds, 6 + kLengthTolerance);
     ExpectTone(heard, 0, kFirstRead, row.onLeft, row.onRight, "before the switch");
     ExpectTone(heard, kFirstRead + kBuffered, seconds, row.offLeft, row.offRight,
                "after the switch");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, VocalGuideMidSong,
-    ::testing::Values(TVocalCase{"two tracks", kTwoTracks, 660, 660, 440, 440, kBuffered},
-                      TVocalCase{"stereo", kStereoVocal, 440, 660, 440, 440, 0}));
+INSTANTIATE_TEST_SUITE_P(Files, VocalGuideMidSong,
+                         ::testing::Values(TVocalCase{"two tracks", kTwoTracks, 660, 660, 440, 440},
+                                           TVocalCase{"stereo", kStereoVocal, 440, 660, 440, 440}));
 
 }  // namespace

@@ -70,10 +70,17 @@ void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequ
 }
 
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
-               int seconds) {
-    Ffmpeg({"-f", "lavfi", "-i", Sine(firstFrequency, seconds), "-f", "lavfi", "-i",
-            Sine(secondFrequency, seconds), "-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le",
-            file.string()});
+               int seconds, bool video) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", Sine(firstFrequency, seconds),
+                                     "-f", "lavfi", "-i", Sine(secondFrequency, seconds)};
+    if (video) {
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i",
+                     "color=c=navy:size=160x90:rate=10:duration=" + std::to_string(seconds), "-map",
+                     "2:v", "-c:v", "mpeg4"});
+    }
+    args.insert(args.end(), {"-map", "0:a", "-map", "1:a", "-c:a", "pcm_s16le", file.string()});
+    Ffmpeg(args);
 }
 
 void Steps(const std::filesystem::path& file, const std::vector<int>& frequencies,
@@ -89,6 +96,24 @@ void Steps(const std::filesystem::path& file, const std::vector<int>& frequencie
             "aevalsrc=exprs='" + tone + "|" + tone +
                 "':sample_rate=48000:duration=" + std::to_string(secondsEach * frequencies.size()),
             "-c:a", "pcm_s16le", file.string()});
+}
+
+void TimeCoded(const std::filesystem::path& file, int seconds, bool twoTracks) {
+    auto tone = [](double amplitude) {
+        return "aevalsrc=exprs='" + std::to_string(amplitude) + "*sin(2*PI*(" +
+               std::to_string(kTimeCodeHz) + "*t+" + std::to_string(kTimeCodeRise / 2) +
+               "*t*t))':sample_rate=48000:duration=";
+    };
+    const std::string length = std::to_string(seconds);
+    if (twoTracks) {
+        Ffmpeg({"-f", "lavfi", "-i", tone(kToneAmplitude) + length, "-f", "lavfi", "-i",
+                tone(kToneAmplitude / 2) + length, "-map", "0:a", "-map", "1:a", "-c:a",
+                "pcm_s16le", file.string()});
+    } else {
+        Ffmpeg({"-f", "lavfi", "-i", tone(kToneAmplitude / 2) + length, "-f", "lavfi", "-i",
+                tone(kToneAmplitude) + length, "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]",
+                "-map", "[a]", "-c:a", "pcm_s16le", file.string()});
+    }
 }
 
 void Mp3(const std::filesystem::path& file, int frequency, int seconds) {

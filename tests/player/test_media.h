@@ -20,11 +20,19 @@ void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequ
 // Two audio tracks, each a mono tone: the first with the guide vocal, the
 // second without.
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
-               int seconds);
+               int seconds, bool video = false);
 // A stereo song of tones one after the other, each secondsEach long, the
 // same on both channels: where a part of the sound comes from in the song
 // shows in its frequency.
 void Steps(const std::filesystem::path& file, const std::vector<int>& frequencies, int secondsEach);
+// A time-coded song: a tone rising from kTimeCodeHz by kTimeCodeRise Hz a
+// second, so that the second of the song a sound comes from shows in its
+// frequency. twoTracks: two mono tracks, the first (with the guide vocal) at
+// amplitude 1/8 and the second at 1/16; otherwise stereo, the left channel
+// (the music) at 1/16 and the right (the guide vocal) at 1/8.
+constexpr double kTimeCodeHz = 300;
+constexpr double kTimeCodeRise = 100;
+void TimeCoded(const std::filesystem::path& file, int seconds, bool twoTracks);
 // A stereo MP3 of a tone, and blank CD+G graphics of seconds: karaoke's MP3+G
 // pair when they share a name.
 void Mp3(const std::filesystem::path& file, int frequency, int seconds);
