@@ -237,18 +237,25 @@ async function refreshOverview() {
   document.querySelectorAll("button.resume").forEach((b) => { b.disabled = running; });
 }
 
-// The job's state, each second; the page redraws only when it moved.
+// The job's state, each second; the page redraws only when it moved. Polls
+// may overlap (the timer's and one after a button): an answer to an earlier
+// question that comes after a later one's is old news and is dropped.
+let pollsAsked = 0;
+let pollShown = 0;
 async function poll() {
+  const asked = ++pollsAsked;
   try {
     const state = await api("GET", "/api/library/import");
+    if (asked < pollShown) return;
+    pollShown = asked;
     if (state.version !== shownVersion) {
+      shownVersion = state.version;
       const wasRunning = running;
       showState(state);
+      document.body.dataset.version = state.phase + "-" + state.version;
       // A job that started or ended changes the unfinished imports (a short
       // one may end before any poll saw it run).
       if (!running || wasRunning !== running) await refreshOverview();
-      shownVersion = state.version;
-      document.body.dataset.version = state.phase + "-" + state.version;
     }
   } catch (e) {
     if (e.code === "library_off") errorBox().textContent = e.message;
