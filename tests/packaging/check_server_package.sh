@@ -181,10 +181,15 @@ for setting in User=lyrabox-desk Group=lyrabox-desk StateDirectory=lyrabox-desk 
     unit_value "${setting%%=*}" | grep -qx -- "${setting#*=}" ||
         fail "the unit's ${setting%%=*} is '$(unit_value "${setting%%=*}" | tr '\n' ' ')', not '${setting#*=}'"
 done
-# No folder made writable besides the state folder.
-for key in ReadWritePaths ReadWriteDirectories LogsDirectory CacheDirectory RuntimeDirectory; do
+# No folder made writable besides the state folder and the song library's
+# (the admin's import writes it; "-": the unit starts without it).
+for key in ReadWriteDirectories LogsDirectory CacheDirectory RuntimeDirectory; do
     [ -z "$(unit_value "$key")" ] || fail "the unit makes $key writable: $(unit_value "$key")"
 done
+[ "$(unit_value ReadWritePaths | tr '\n' ' ')" = "-/srv/lyrabox/library " ] ||
+    fail "the unit makes more than the song library writable: $(unit_value ReadWritePaths)"
+[ "$(unit_value ReadOnlyPaths | tr '\n' ' ')" = "-/srv/lyrabox/incoming " ] ||
+    fail "the unit's ReadOnlyPaths is not the import folder: $(unit_value ReadOnlyPaths)"
 [ "$(unit_value ExecStart)" = "/usr/bin/lyrabox-desk --settings /etc/lyrabox/desk.ini" ] ||
     fail "the unit's ExecStart is '$(unit_value ExecStart)'"
 grep -qx 'WantedBy=multi-user.target' "$unit" || fail "the unit has no [Install] target"
