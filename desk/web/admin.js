@@ -1,20 +1,5 @@
 "use strict";
 // Staff accounts, room rates, stations per menu category and the audit.
-const errorBox = () => document.getElementById("error");
-
-async function act(method, path, body) {
-  try {
-    const answer = await api(method, path, body);
-    errorBox().textContent = "";
-    return answer;
-  } catch (e) {
-    errorBox().textContent = errorText(e);
-    return null;
-  } finally {
-    refreshNow();
-  }
-}
-
 // One row of the menu: its fields and a save button.
 function itemRow(category, item) {
   const code = el("input", { maxlength: "20", value: item ? item.id : "", "aria-label": t("code_short") });
@@ -65,7 +50,6 @@ async function refresh() {
       el("td", {}, row.action, " ", row.subject), el("td", {}, row.detail))));
 }
 
-let refreshNow = () => {};
 translate();
 requireSession(["admin"]).then((session) => {
   if (session) refreshNow = live(refresh);

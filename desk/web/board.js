@@ -2,7 +2,6 @@
 // The room board: every room live, check in, extend, end (then its bill);
 // service calls and song requests below.
 let target = null;
-const errorBox = () => document.getElementById("error");
 
 function roomCard(room) {
   const b = room.booking;
@@ -79,7 +78,7 @@ async function refresh() {
   document.getElementById("calls").replaceChildren(...(calls.length ? calls.map((call) =>
     el("div", { class: "card call", dataset: { call: call.id } },
       el("h3", {}, call.room), el("div", { class: "muted" }, call.called_at),
-      el("button", { class: "primary", onclick: () => act("/api/calls/" + call.id + "/answer") }, t("answered"))))
+      el("button", { class: "primary", onclick: () => act("POST", "/api/calls/" + call.id + "/answer") }, t("answered"))))
     : [el("p", { class: "muted" }, t("no_calls"))]));
   document.getElementById("requests").replaceChildren(...(requests.length ? requests.map((r) =>
     el("div", { class: "card request", dataset: { request: r.id } },
@@ -87,21 +86,10 @@ async function refresh() {
       ...r.songs.map((s) => el("div", {}, s.title, " — ", s.artist)),
       r.message ? el("div", {}, r.message) : null,
       el("div", { class: "muted" }, r.received_at, " ", r.phone, " ", r.email),
-      el("button", { onclick: () => act("/api/requests/" + r.id + "/done") }, t("done"))))
+      el("button", { onclick: () => act("POST", "/api/requests/" + r.id + "/done") }, t("done"))))
     : [el("p", { class: "muted" }, t("no_requests"))]));
 }
 
-async function act(path) {
-  try {
-    await api("POST", path);
-    errorBox().textContent = "";
-  } catch (e) {
-    errorBox().textContent = errorText(e);
-  }
-  refreshNow();
-}
-
-let refreshNow = () => {};
 translate();
 requireSession(["desk", "admin"]).then((session) => {
   if (!session) return;

@@ -176,6 +176,27 @@ async function api(method, path, body) {
   return data;
 }
 
+// The page's line for what went wrong.
+const errorBox = () => document.getElementById("error");
+// Redraws a page's live data at once; a live page sets it to what live() gives.
+let refreshNow = () => {};
+
+// A change the staff asked for: its answer, or null once the refusal is shown
+// on the page's error line (cleared by the next change that goes through). The
+// page's live data is redrawn after either.
+async function act(method, path, body) {
+  try {
+    const answer = await api(method, path, body);
+    errorBox().textContent = "";
+    return answer;
+  } catch (e) {
+    errorBox().textContent = errorText(e);
+    return null;
+  } finally {
+    refreshNow();
+  }
+}
+
 // The current session or a move to the log-in page.
 async function requireSession(roles) {
   try {

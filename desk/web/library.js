@@ -3,7 +3,6 @@
 // each, the group, flags and date; a dry run's table first, then the import,
 // with its progress. The import runs in the desk, so closing this page stops
 // nothing; an import cut off (a stop, a restart) is offered for resuming.
-const errorBox = () => document.getElementById("error");
 const PATTERNS = ["Artist - Title", "Title - Artist", "ID - Artist - Title", "Tags", "regex:"];
 
 let folder = "";        // the folder the chooser shows ("" for the roots)
@@ -12,17 +11,6 @@ let sources = [];       // [{folder, pattern, expression}]
 let planned = null;     // the body of the last dry run asked for
 let shownVersion = null;
 let running = false;
-
-async function act(method, path, body) {
-  try {
-    const answer = await api(method, path, body);
-    errorBox().textContent = "";
-    return answer;
-  } catch (e) {
-    errorBox().textContent = errorText(e);
-    return null;
-  }
-}
 
 async function openFolder(path) {
   const answer = await act("GET", "/api/library/folders?path=" + encodeURIComponent(path));

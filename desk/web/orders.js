@@ -25,14 +25,8 @@ function orderCard(order) {
   return card;
 }
 
-async function move(order, to) {
-  try {
-    await api("POST", "/api/orders/" + encodeURIComponent(order.co) + "/state", { from: order.state, to });
-    document.getElementById("error").textContent = "";
-  } catch (e) {
-    document.getElementById("error").textContent = errorText(e);
-  }
-  refreshNow();
+function move(order, to) {
+  return act("POST", "/api/orders/" + encodeURIComponent(order.co) + "/state", { from: order.state, to });
 }
 
 async function refresh() {
@@ -50,16 +44,10 @@ async function refresh() {
     : [el("p", { class: "muted" }, t("no_calls"))]));
 }
 
-async function answer(call) {
-  try {
-    await api("POST", "/api/calls/" + call.id + "/answer");
-  } catch (e) {
-    document.getElementById("error").textContent = errorText(e);
-  }
-  refreshNow();
+function answer(call) {
+  return act("POST", "/api/calls/" + call.id + "/answer");
 }
 
-let refreshNow = () => {};
 translate();
 if (station) document.querySelector("h1").textContent = t("orders") + " · " + t(station);
 requireSession(["desk", "kitchen", "admin"]).then((session) => {
