@@ -42,6 +42,7 @@
 #include "app/sqltext.h"
 #include "bench/benchoptions.h"
 #include "bench/benchserver.h"
+#include "bench/benchstats.h"
 #include "console/ordersubmission.h"
 #include "console/uplayer.h"
 #include "desk/deskhttp.h"
@@ -79,22 +80,6 @@ struct Figures {
         }
     }
 };
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return -1;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank =
-        static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
-
-std::string Ms(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, value < 0 ? "-" : value < 10 ? "%.2f" : "%.1f", value);
-    return text;
-}
 
 QString RoomName(int index) {
     return QStringLiteral("DESK %1").arg(index + 1, 2, 10, QLatin1Char('0'));
@@ -440,7 +425,7 @@ void PrintTable(const char* title, const Figures& figures, double seconds) {
     for (const auto& [kind, values] : figures.ms) {
         std::printf("  %-34s %8zu %8.1f %8s %8s\n", kind.c_str(), values.size(),
                     static_cast<double>(values.size()) / seconds,
-                    Ms(Percentile(values, 50)).c_str(), Ms(Percentile(values, 99)).c_str());
+                    Ms(PercentileOf(values, 50)).c_str(), Ms(PercentileOf(values, 99)).c_str());
     }
     for (const auto& [message, count] : figures.errors) {
         std::printf("  error %ld x %s\n", count, message.c_str());
@@ -540,10 +525,10 @@ int main(int argc, char** argv) {
         const std::vector<double> deskAll = Every(deskFigures);
         const std::vector<double> aloneAll = Every(alone);
         const std::vector<double> withAll = Every(with);
-        const double deskP50 = Percentile(deskAll, 50);
-        const double deskP99 = Percentile(deskAll, 99);
-        const double slow50 = Percentile(withAll, 50) / Percentile(aloneAll, 50);
-        const double slow99 = Percentile(withAll, 99) / Percentile(aloneAll, 99);
+        const double deskP50 = PercentileOf(deskAll, 50);
+        const double deskP99 = PercentileOf(deskAll, 99);
+        const double slow50 = PercentileOf(withAll, 50) / PercentileOf(aloneAll, 50);
+        const double slow99 = PercentileOf(withAll, 99) / PercentileOf(aloneAll, 99);
         const auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
         std::printf("\nTargets\n");
         std::printf("  %-50s %10s\n", "the desk's answers, median ms", Ms(deskP50).c_str());

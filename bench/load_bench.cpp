@@ -38,6 +38,7 @@
 #include "app/umodule.h"
 #include "bench/benchoptions.h"
 #include "bench/benchserver.h"
+#include "bench/benchstats.h"
 #include "console/uplayer.h"
 
 namespace {
@@ -490,25 +491,6 @@ private:
 }  // namespace
 
 namespace {
-
-// The nearest-rank percentile of sorted values.
-double Percentile(const std::vector<double>& sorted, double p) {
-    if (sorted.empty()) {
-        return -1;
-    }
-    const auto rank =
-        static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
-}
-
-std::string Ms(double value) {
-    if (value < 0) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, value < 10 ? "%.2f" : "%.1f", value);
-    return text;
-}
 
 Options ParseOptions(int argc, char** argv) {
     Options options;

@@ -32,6 +32,7 @@
 #include "app/umodule.h"
 #include "bench/benchoptions.h"
 #include "bench/benchserver.h"
+#include "bench/benchstats.h"
 #include "console/uplayer.h"
 #include "widgets/smoothlistbox.h"
 
@@ -277,15 +278,6 @@ private:
     std::map<std::string, double> medians_;
 };
 
-std::string Milliseconds(double value) {
-    if (value < 0) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, value < 10 ? "%.2f" : "%.1f", value);
-    return text;
-}
-
 std::string Ratio(double baseline, double search) {
     if (baseline < 0 || search <= 0) {
         return "-";
@@ -316,13 +308,11 @@ void PrintSummary(std::ostream& out, const TMedianReporter& reporter, const QStr
                     continue;
                 }
                 char line[200];
-                std::snprintf(line, sizeof line, "  %-20s %5d  %-9s | %6s %8s %5s | %6s %9s %5s\n",
-                              k.label, group, kModes[mode], Milliseconds(medians[0][0]).c_str(),
-                              Milliseconds(medians[0][1]).c_str(),
-                              Ratio(medians[0][1], medians[0][0]).c_str(),
-                              Milliseconds(medians[1][0]).c_str(),
-                              Milliseconds(medians[1][1]).c_str(),
-                              Ratio(medians[1][1], medians[1][0]).c_str());
+                std::snprintf(
+                    line, sizeof line, "  %-20s %5d  %-9s | %6s %8s %5s | %6s %9s %5s\n", k.label,
+                    group, kModes[mode], Ms(medians[0][0]).c_str(), Ms(medians[0][1]).c_str(),
+                    Ratio(medians[0][1], medians[0][0]).c_str(), Ms(medians[1][0]).c_str(),
+                    Ms(medians[1][1]).c_str(), Ratio(medians[1][1], medians[1][0]).c_str());
                 out << line;
                 const std::string name =
                     std::string(k.label) + ", group " + std::to_string(group) + ", " + kModes[mode];
@@ -340,13 +330,13 @@ void PrintSummary(std::ostream& out, const TMedianReporter& reporter, const QStr
     const auto verdict = [](double value, double target) {
         return value <= target ? " (within the target of " : " (OVER the target of ";
     };
-    out << "\nslowest first stage:  " << Milliseconds(worstFirst) << " ms, " << worstFirstName
+    out << "\nslowest first stage:  " << Ms(worstFirst) << " ms, " << worstFirstName
         << verdict(worstFirst, kFirstStageTargetMs) << kFirstStageTargetMs << " ms)\n";
-    out << "slowest second stage: " << Milliseconds(worstSecond) << " ms, " << worstSecondName
+    out << "slowest second stage: " << Ms(worstSecond) << " ms, " << worstSecondName
         << verdict(worstSecond, kSecondStageTargetMs) << kSecondStageTargetMs << " ms)\n";
     const double fill = reporter.Median("songlist/fill 715 rows");
-    out << "song list filled with 715 rows: " << Milliseconds(fill) << " ms"
-        << verdict(fill, kFillTargetMs) << kFillTargetMs << " ms)\n";
+    out << "song list filled with 715 rows: " << Ms(fill) << " ms" << verdict(fill, kFillTargetMs)
+        << kFillTargetMs << " ms)\n";
 }
 
 Options ParseOptions(int& argc, char** argv) {
