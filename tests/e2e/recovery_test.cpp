@@ -1,5 +1,8 @@
 // The room keeps going when its room player or its database goes away and
 // comes back, without anyone restarting the console.
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "room_fixture.h"
 
 namespace e2e {
@@ -29,7 +32,8 @@ protected:
             [&] {
                 acknowledgeMessages();
                 if (inRoom()) {
-                    guest.skinTap(QStringLiteral("call"));
+                    // A message that comes meanwhile takes this tap; the next round's goes.
+                    guest.refusal({{"op", "skinTap"}, {"command", "call"}});
                 }
                 return guest.skinVariable(kCallIndication) == QStringLiteral("1");
             },
@@ -51,6 +55,26 @@ protected:
     }
 
     static inline const QString kCallIndication = QStringLiteral("anima_txt");
+
+    // Taps the skin's command once no message stands in its way, answering the
+    // messages an outage leaves (they may come one after another, a moment
+    // apart).
+    void tapPastMessages(const QJsonObject& tap) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                acknowledgeMessages();
+                return guest.refusal(tap).isEmpty();
+            },
+            60000))
+            << "never taken: " << QJsonDocument(tap).toJson().toStdString();
+    }
+    void skinTapPastMessages(const QString& command) {
+        tapPastMessages({{"op", "skinTap"}, {"command", command}});
+    }
+    void songRowPastMessages(int row) {
+        tapPastMessages(
+            {{"op", "tapRow"}, {"name", "AdvSonglist"}, {"row", row}, {"button", true}});
+    }
 
     // Acknowledges every message the console shows, as staff would.
     void acknowledgeMessages() {
@@ -104,7 +128,7 @@ TEST_F(RecoveryTest, DatabaseStoppedAndStarted) {
     ASSERT_TRUE(waitUntil([&] { return inRoom(); }, 60000));
 
     // The same guest goes on: the search finds the song, which then plays.
-    guest.skinTap(QStringLiteral("space"));
+    skinTapPastMessages(QStringLiteral("space"));
     typeSearch(QStringLiteral("love"));
     int row = -1;
     ASSERT_TRUE(waitUntil(
@@ -135,8 +159,7 @@ TEST_F(RecoveryTest, WhatTheDatabaseDidNotTakeIsSaidOnTheConsole) {
     stopDatabase();
     room.forget();
 
-    acknowledgeMessages();
-    guest.tapRowButton(QStringLiteral("AdvSonglist"), 0);
+    songRowPastMessages(0);
     ASSERT_TRUE(waitUntil([&] { return guest.visible(QStringLiteral("lblNotice")); }));
     EXPECT_EQ(guest.text(QStringLiteral("lblNotice")),
               QStringLiteral("Oooppss,,.. Lagu Gagal Ditambahkan"));
@@ -144,8 +167,7 @@ TEST_F(RecoveryTest, WhatTheDatabaseDidNotTakeIsSaidOnTheConsole) {
     EXPECT_TRUE(waitUntil([&] { return !guest.visible(QStringLiteral("lblNotice")); }))
         << "the notice goes by itself";
 
-    acknowledgeMessages();
-    guest.skinTap(QStringLiteral("call"));
+    skinTapPastMessages(QStringLiteral("call"));
     ASSERT_TRUE(waitUntil([&] { return guest.visible(QStringLiteral("lblNotice")); }));
     EXPECT_EQ(guest.text(QStringLiteral("lblNotice")),
               QStringLiteral("Oooppss,,.. Panggilan Gagal Terkirim"));
@@ -182,8 +204,7 @@ TEST_F(RecoveryTest, AHungDatabaseCostsBoundedWaitsThatTheConsoleSays) {
     EXPECT_TRUE(guest.visible(QStringLiteral("lblNotice")));
     EXPECT_FALSE(sent().contains(QStringLiteral("20#"))) << "nothing was saved to announce";
 
-    acknowledgeMessages();
-    guest.skinTap(QStringLiteral("call"));
+    skinTapPastMessages(QStringLiteral("call"));
     ASSERT_TRUE(waitUntil(
         [&] {
             acknowledgeMessages();
@@ -195,8 +216,7 @@ TEST_F(RecoveryTest, AHungDatabaseCostsBoundedWaitsThatTheConsoleSays) {
         << "a call never placed is not shown as placed";
 
     // The room player's commands do not need the database.
-    acknowledgeMessages();
-    guest.skinTap(QStringLiteral("volplus"));
+    skinTapPastMessages(QStringLiteral("volplus"));
     EXPECT_TRUE(waitUntil([&] { return sent().contains(QStringLiteral("27#70")); }));
     EXPECT_TRUE(console.running());
 
@@ -215,8 +235,7 @@ TEST_F(RecoveryTest, TheFirstActionAfterTheServerRestartedGoesThrough) {
 
     restartDatabase();
     // The booking clock may have met the server away and said so.
-    acknowledgeMessages();
-    guest.skinTap(QStringLiteral("call"));
+    skinTapPastMessages(QStringLiteral("call"));
     ASSERT_TRUE(waitUntil([&] { return guest.skinVariable(kCallIndication) == "1"; }))
         << "the call after the restart was not placed";
     EXPECT_FALSE(guest.visible(QStringLiteral("lblNotice")));
@@ -224,8 +243,7 @@ TEST_F(RecoveryTest, TheFirstActionAfterTheServerRestartedGoesThrough) {
 
     // The songs database's session, kept since the check-in, likewise.
     room.forget();
-    acknowledgeMessages();
-    guest.tapRowButton(QStringLiteral("AdvSonglist"), 0);
+    songRowPastMessages(0);
     EXPECT_TRUE(waitUntil([&] { return sent().contains(QStringLiteral("20#")); }))
         << "the song after the restart was not added";
     EXPECT_FALSE(guest.visible(QStringLiteral("lblNotice")));
