@@ -25,6 +25,10 @@
 // record is the end of the booked time: the console's clock counts down to it
 // and up after it.
 //
+// Two desks may work on one server: each change of a room's booking holds the
+// room's lock (RoomLock) while it runs, so a second desk waits for it, and a
+// repair never takes a change another desk is still writing for a cut-off one.
+//
 // A room whose booking record was set active by other software has no desk
 // booking: the board shows what the record says, and an end first takes it over
 // as a desk booking (adopted) and then ends it like any other. The repair never
@@ -37,6 +41,7 @@
 #include "app/dberror.h"
 #include "desk/deskerror.h"
 #include "desk/deskservice.h"
+#include "desk/roomlock.h"
 #include "desk/roomprobe.h"
 #include "desk/secrets.h"
 
@@ -51,6 +56,17 @@ namespace {
 constexpr int kEndingSoonMinutes = 10;
 // An end claimed this long ago and not finished was cut off: another end may finish it.
 constexpr int kStaleEndSeconds = 60;
+// How long a change waits for another desk's change of the same room to finish:
+// a check-in or an end takes well under a second.
+constexpr int kRoomLockWaitSeconds = 10;
+
+// Holds the room's lock for a change of its booking, or refuses the change.
+void WaitForRoom(const RoomLock& lock) {
+    if (!lock.held()) {
+        throw DeskError(409, QStringLiteral("room_busy"),
+                        QStringLiteral("Another desk is changing this room; try again"));
+    }
+}
 
 struct Booking {
     qint64 id = 0;
@@ -387,7 +403,10 @@ QJsonObject DeskService::CheckIn(const StaffAccount& by, qint64 roomId, const QS
                                  int minutes) {
     const auto step = [this](const QString& name) { Step(name); };
     return db_.Run([&](DeskDatabases& db) {
-        // A check-in of this room cut off earlier is whole again before anything else.
+        const RoomLock lock(db.transaksi, roomId, kRoomLockWaitSeconds);
+        WaitForRoom(lock);
+        // A check-in of this room cut off earlier is whole again before anything
+        // else (one still running holds the lock).
         const QSqlRecord open = SelectOne(
             db.transaksi,
             QStringLiteral("SELECT %1 FROM desk_booking WHERE open_room = ?").arg(kBookingColumns),
@@ -544,6 +563,9 @@ QJsonObject DeskService::Extend(const StaffAccount& by, qint64 bookingId, int mi
 QJsonObject DeskService::End(const StaffAccount& by, qint64 bookingId) {
     const auto step = [this](const QString& name) { Step(name); };
     db_.Run([&](DeskDatabases& db) {
+        const RoomLock lock(db.transaksi, RequireBooking(db, bookingId).roomId,
+                            kRoomLockWaitSeconds);
+        WaitForRoom(lock);
         const Booking booking = RequireBooking(db, bookingId);
         const qint64 claimed = Exec(
             db.transaksi,
@@ -578,6 +600,8 @@ QJsonObject DeskService::End(const StaffAccount& by, qint64 bookingId) {
 
 QJsonObject DeskService::EndRoom(const StaffAccount& by, qint64 roomId) {
     const qint64 bookingId = db_.Run([&](DeskDatabases& db) -> qint64 {
+        const RoomLock lock(db.transaksi, roomId, kRoomLockWaitSeconds);
+        WaitForRoom(lock);
         const auto openBooking = [&]() -> std::optional<qint64> {
             const QSqlRecord open = SelectOne(
                 db.transaksi, QStringLiteral("SELECT id FROM desk_booking WHERE open_room = ?"),
@@ -804,7 +828,14 @@ int DeskService::RepairAll() {
                     QStringLiteral("SELECT %1 FROM desk_booking "
                                    "WHERE state IN ('checking_in', 'ending') ORDER BY id")
                         .arg(kBookingColumns))) {
-            const Booking booking = BookingFrom(row);
+            const RoomLock lock(db.transaksi, row.value(1).toLongLong(), 0);
+            const std::optional<Booking> found =
+                lock.held() ? FindBooking(db, row.value(0).toLongLong()) : std::nullopt;
+            if (!found || (found->state != QLatin1String("checking_in") &&
+                           found->state != QLatin1String("ending"))) {
+                continue;  // another desk is at it, or was and finished meanwhile
+            }
+            const Booking& booking = *found;
             RepairBooking(db, booking, step);
             if (booking.state == QLatin1String("ending")) {
                 ended.append(booking.id);

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <barrier>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -46,19 +47,21 @@ protected:
         transaksi.exec("UPDATE kamar SET jual = 1, statuschekin = 1 WHERE idkamar = 2");
     }
 
-    // The same end on two desks started at once (as on two PCs): "ended" or
-    // the refusal's code of each, sorted.
-    QStringList TwoDesksAtOnce(const std::function<void(DeskService&)>& end) {
+    // The same change on two desks started at once (as on two PCs): "done" or
+    // the refusal's code of each, sorted. Any other failure is its message.
+    QStringList TwoDesksAtOnce(const std::function<void(DeskService&)>& act) {
         std::unique_ptr<DeskService> other = NewDesk();
         std::barrier start(2);
         QString outcomes[2];
         auto run = [&](DeskService& service, QString& outcome) {
             start.arrive_and_wait();
             try {
-                end(service);
-                outcome = "ended";
+                act(service);
+                outcome = "done";
             } catch (const DeskError& error) {
                 outcome = error.Code();
+            } catch (const std::exception& error) {
+                outcome = QString::fromUtf8(error.what());
             }
         };
         std::thread first([&] { run(*desk, outcomes[0]); });
@@ -251,9 +254,80 @@ TEST_F(DeskBookingTest, TwoDesksEndingOneBookingAtOnceOneWinsTheOtherIsTold) {
         }
         const qint64 booking = round == 0 ? id : CheckInRoom2().value("booking").toInteger();
         EXPECT_EQ(TwoDesksAtOnce([&](DeskService& service) { service.End(staff, booking); }),
-                  QStringList({"booking_ended", "ended"}));
+                  QStringList({"booking_ended", "done"}));
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end'").toInt(),
                   1);
+    }
+}
+
+TEST_F(DeskBookingTest, TwoDesksCheckingInOneRoomAtOnceOneWinsTheOtherIsTold) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            TearDown();
+            SetUp();
+        }
+        EXPECT_EQ(TwoDesksAtOnce([&](DeskService& service) {
+                      service.CheckIn(staff, 2, QStringLiteral("ANI O'HARA"), 60);
+                  }),
+                  QStringList({"done", "room_busy"}));
+        EXPECT_EQ(transaksi.rows("SELECT state, COUNT(*) FROM desk_booking GROUP BY state"),
+                  (QList<QStringList>{{"active", "1"}}));
+        EXPECT_EQ(CodesOf(2).size(), 1);
+    }
+}
+
+TEST_F(DeskBookingTest, ADeskStartingWhileAnotherChecksInOrEndsLeavesThatWorkToIt) {
+    // The first desk stops at a step, as one whose databases are slow would;
+    // meanwhile a second desk starts (and repairs what was cut off) and tries
+    // the same change. Neither may take the running change for a cut-off one.
+    for (const char* pausedAt : {"checkin:room", "end:code"}) {
+        SCOPED_TRACE(pausedAt);
+        TearDown();
+        SetUp();
+        const bool ending = QString(pausedAt).startsWith("end:");
+        const qint64 existing = ending ? CheckInRoom2().value("booking").toInteger() : 0;
+        std::promise<void> reached;
+        std::promise<void> resume;
+        std::shared_future<void> resumed = resume.get_future().share();
+        desk->SetStepHook([&, once = true](const QString& step) mutable {
+            if (step == pausedAt && once) {
+                once = false;
+                reached.set_value();
+                resumed.wait();
+            }
+        });
+        std::thread first([&] {
+            EXPECT_EQ(RefusalCode([&] {
+                          if (ending) {
+                              desk->End(staff, existing);
+                          } else {
+                              CheckInRoom2();
+                          }
+                      }),
+                      "(no refusal)");
+        });
+        reached.get_future().wait();
+
+        std::unique_ptr<DeskService> second = NewDesk();
+        EXPECT_EQ(second->RepairAll(), 0);
+        std::thread retry([&] {
+            if (ending) {
+                EXPECT_EQ(RefusalCode([&] { second->End(staff, existing); }), "booking_ended");
+            } else {
+                EXPECT_EQ(RefusalCode([&] { second->CheckIn(staff, 2, "X", 60); }), "room_busy");
+            }
+        });
+        resume.set_value();
+        first.join();
+        retry.join();
+        EXPECT_EQ(transaksi.rows("SELECT state, COUNT(*) FROM desk_booking GROUP BY state"),
+                  (QList<QStringList>{{ending ? "ended" : "active", "1"}}));
+        EXPECT_EQ(transaksi
+                      .scalar("SELECT COUNT(*) FROM desk_audit WHERE action LIKE '%repaired' "
+                              "OR action LIKE '%undone'")
+                      .toInt(),
+                  0);
     }
 }
 
@@ -402,13 +476,15 @@ TEST_F(DeskBookingTest, ABookingStartedElsewhereShowsWhatItsRecordSaysAndEndsLik
 }
 
 TEST_F(DeskBookingTest, TwoDesksEndingABookingStartedElsewhereOneWinsTheOtherIsTold) {
-    for (int round = 0; round < 3; ++round) {
+    // Each desk takes the record over with a booking of its own: the two inserts
+    // cross on the booking's keys, where InnoDB may end one as a deadlock.
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         TearDown();
         SetUp();
         StartRoom2Elsewhere();
         EXPECT_EQ(TwoDesksAtOnce([&](DeskService& service) { service.EndRoom(staff, 2); }),
-                  QStringList({"booking_ended", "ended"}));
+                  QStringList({"booking_ended", "done"}));
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_booking").toInt(), 1);
         EXPECT_EQ(transaksi.scalar("SELECT COUNT(*) FROM desk_audit WHERE action = 'end'").toInt(),
                   1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <exception>
 #include <memory>
 
 #include "desk/deskerror.h"
@@ -32,13 +33,16 @@ protected:
     bool RoomMayOrder(const QString& room);
     // The codes that look up the given room.
     QStringList CodesOf(int roomId);
-    // The code of the desk's refusal, or "(no refusal)".
+    // The code of the desk's refusal, "(no refusal)", or the message of any
+    // other failure (so that one on a test's thread fails the test, not the run).
     template <typename Action>
     static QString RefusalCode(Action action) {
         try {
             action();
         } catch (const DeskError& error) {
             return error.Code();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
         }
         return QStringLiteral("(no refusal)");
     }
