@@ -370,7 +370,7 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
     // Reading the files, jobs_ at once.
     std::vector<TMediaFacts> facts(songs.size());
     std::atomic<size_t> next{0};
-    std::atomic<int> done{0};
+    int done = 0;  // counted under reporting
     std::atomic<bool> stop{false};
     std::mutex reporting;
     std::exception_ptr failure;
@@ -385,9 +385,11 @@ QList<TImportEntry> TLibraryImport::Plan(const QList<TImportSource>& sources,
                     facts[i].fault = QString::fromUtf8(error.what());
                 }
             }
-            const int count = ++done;
             if (progress) {
+                // Counted under the lock, so that two readers finishing at once
+                // never report the higher count first and leave the lower.
                 std::lock_guard lock(reporting);
+                const int count = ++done;
                 try {
                     if (!stop && !progress({.reading = true,
                                             .done = count,
