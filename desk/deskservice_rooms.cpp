@@ -63,7 +63,7 @@ constexpr int kRoomLockWaitSeconds = 10;
 // Holds the room's lock for a change of its booking, or refuses the change.
 void WaitForRoom(const RoomLock& lock) {
     if (!lock.held()) {
-        throw DeskError(409, QStringLiteral("room_busy"),
+        throw DeskError(409, QStringLiteral("room_changing"),
                         QStringLiteral("Another desk is changing this room; try again"));
     }
 }

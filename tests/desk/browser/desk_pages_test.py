@@ -154,10 +154,10 @@ class DeskPagesTest(unittest.TestCase):
         self.browser.find_element(By.ID, "password").send_keys(password)
         self.browser.find_element(By.CSS_SELECTOR, "#login button").click()
 
-    def new_admin_on_the_board(self, name):
+    def new_admin_on_the_board(self, name, language="en-US"):
         """A browser of its own, logged in as a new admin who chose a password:
         the browser and its wait and shown helpers."""
-        browser = self.start_browser("en-US")
+        browser = self.start_browser(language)
         self.addCleanup(browser.quit)
         wait = lambda condition: WebDriverWait(browser, 10).until(condition)
         shown = lambda css: wait(EC.visibility_of_element_located((By.CSS_SELECTOR, css)))
@@ -299,6 +299,36 @@ class DeskPagesTest(unittest.TestCase):
         browser.find_element(By.CSS_SELECTOR, "#login button").click()
         WebDriverWait(browser, 10).until(
             EC.text_to_be_present_in_element((By.ID, "login-error"), "Nama atau kata sandi salah."))
+
+    def test_every_text_of_every_page_has_its_indonesian_words(self):
+        # What the pages show comes from one table with an Indonesian and an
+        # English half: every caption a page carries and every text its script
+        # asks for by name must be in both, or a page falls back to English or
+        # to the bare name.
+        used = set()
+        for name in sorted(os.listdir(WEB_ROOT)):
+            with open(os.path.join(WEB_ROOT, name), encoding="utf-8") as f:
+                text = f.read()
+            if name.endswith(".html"):
+                used |= set(re.findall(r'data-tp?="([a-z0-9_]+)"', text))
+            elif name.endswith(".js"):
+                used |= set(re.findall(r'\bt\("([a-z0-9_]+)"\)', text))
+        self.assertGreater(len(used), 50)
+        browser, wait, shown = self.new_admin_on_the_board("pustakawan", "id-ID")
+        browser.get(self.base + "/library.html")
+        wait(lambda b: b.execute_script("return document.documentElement.lang") == "id")
+        tables = browser.execute_script(
+            "return { id: Object.keys(TEXTS.id), en: Object.keys(TEXTS.en) };")
+        self.assertEqual(sorted(used - set(tables["id"])), [])
+        self.assertEqual(sorted(set(tables["en"]) ^ set(tables["id"])), [])
+        # The library page as an Indonesian admin reads it.
+        heading = browser.execute_script("return TEXTS.id.library;")
+        self.assertNotEqual(heading, browser.execute_script("return TEXTS.en.library;"))
+        wait(EC.text_to_be_present_in_element((By.TAG_NAME, "h1"), heading))
+        self.assertEqual(browser.find_element(By.ID, "dry-run").text,
+                         browser.execute_script("return TEXTS.id[arguments[0]];",
+                                                browser.find_element(By.ID, "dry-run")
+                                                .get_attribute("data-t")))
 
     def test_the_room_started_elsewhere_is_ended_from_the_board_and_a_silent_player_shown(self):
         # ROOM 02 as other software checks a guest in; its room player is away.
