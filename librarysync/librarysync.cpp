@@ -12,9 +12,13 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "librarysync/libraryshare.h"
 
@@ -109,6 +113,34 @@ bool PutInPlace(const QString& from, const QString& target) {
     return std::rename(QFile::encodeName(from).constData(),
                        QFile::encodeName(target).constData()) == 0;
 }
+
+// Holds a download to a rate: after each piece it waits until the bytes so
+// far would have taken their time at that rate. Waits in short steps, so that
+// a stop is not held up.
+class TRatePacer {
+public:
+    TRatePacer(qint64 bytesPerSecond, const std::atomic<bool>& stop)
+        : bytesPerSecond_(bytesPerSecond), stop_(stop) {}
+
+    void Took(qint64 bytes) {
+        if (bytesPerSecond_ <= 0) {
+            return;
+        }
+        bytes_ += bytes;
+        const auto due = start_ + std::chrono::microseconds(bytes_ * 1'000'000 / bytesPerSecond_);
+        for (auto now = std::chrono::steady_clock::now(); now < due && !stop_;
+             now = std::chrono::steady_clock::now()) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                due - now, std::chrono::milliseconds(100)));
+        }
+    }
+
+private:
+    qint64 bytesPerSecond_;
+    const std::atomic<bool>& stop_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    qint64 bytes_ = 0;
+};
 
 }  // namespace
 
@@ -249,6 +281,7 @@ TLibraryPassReport TLibrarySync::Pass() {
             headers.emplace("Range", "bytes=" + std::to_string(have) + "-");
         }
         bool writeFailed = false;
+        TRatePacer pacer(options_.bytesPerSecond, stop_);
         const std::string path = "/library/files/" + name.toStdString();
         const auto answer = client.Get(
             path, headers,
@@ -272,6 +305,7 @@ TLibraryPassReport TLibrarySync::Pass() {
                 if (progress_) {
                     progress_(name, received);
                 }
+                pacer.Took(static_cast<qint64>(length));
                 return !stop_;
             });
         output.close();

@@ -20,13 +20,18 @@
 //   one waits checked as ".<name>.next" and takes its place once the song is
 //   over;
 // - a file the server no longer has goes only after a grace period, and only
-//   one this copy brought: files put in the folder by hand are left alone.
+//   one this copy brought: files put in the folder by hand are left alone;
+// - downloads may be held to a rate (bytesPerSecond).
 // What the copy knows is kept in ".librarysync.json" in the media folder.
 
 struct TLibrarySyncOptions {
     QString server;  // http://HOST:PORT of the library's server
     QString folder;  // the media folder
     std::chrono::milliseconds removeAfter = std::chrono::hours(24);
+    // The most bytes a second a download takes, so that a large library
+    // arriving in the evening leaves the venue's network to the rooms;
+    // 0: as fast as the network goes.
+    qint64 bytesPerSecond = 0;
     // Whether a file is in use (playing). Default: open in this process.
     std::function<bool(const QString& path)> inUse;
 };

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
             TLibrarySyncOptions copy;
             copy.server = QString::fromStdString(settings.libraryFrom);
             copy.folder = QString::fromStdString(options.media);
+            copy.bytesPerSecond = qint64(settings.libraryRateKiB) * 1024;
             library =
                 std::make_unique<TLibrarySyncThread>(copy, std::chrono::minutes(1), std::cerr);
         }

@@ -104,5 +104,12 @@ TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream
         Refuse(log, "LibraryFrom", libraryFrom,
                "is not http://HOST:PORT; the media folder is not kept in step");
     }
+    const QString rate = Value(settingsPath, "LibraryRate");
+    const int kib = rate.toInt(&number);
+    if (number && kib >= 0) {
+        settings.libraryRateKiB = kib;
+    } else if (!rate.isEmpty()) {
+        Refuse(log, "LibraryRate", rate, "is not a number of KiB a second; no limit is used");
+    }
     return settings;
 }

@@ -23,6 +23,8 @@
 //   LibraryFrom=              http://HOST:PORT of the venue's library server
 //                             (lyrabox-desk): the media folder is kept a copy of
 //                             its song library; empty: the folder is left as it is
+//   LibraryRate=              the most KiB a second the copy downloads; empty
+//                             or 0: as fast as the network goes
 struct TPlayerSettings {
     TVocalChannel vocalChannel = TVocalChannel::Right;
     // mpv options the keys stand for, set before the command line's own so
@@ -37,6 +39,8 @@ struct TPlayerSettings {
     int microphone = 5;
     // The library server the media folder is kept in step with; empty: none.
     std::string libraryFrom;
+    // The copy's most KiB a second; 0: no limit.
+    int libraryRateKiB = 0;
 };
 
 // Reads [RoomPlayer] of the settings file. A value that makes no sense is one

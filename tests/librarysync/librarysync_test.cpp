@@ -205,6 +205,40 @@ TEST_F(LibrarySync, AnInterruptedDownloadGoesOnWhereItStopped) {
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral(".12.mp4.part"))));
 }
 
+TEST_F(LibrarySync, ADownloadKeepsToItsRateAndStillStopsWhenAsked) {
+    QTemporaryDir folder;
+    TLibrarySyncOptions options = Copy(folder);
+    options.bytesPerSecond = 1024 * 1024;
+    {
+        // Held to 1 MiB a second, the 3 MiB song takes three seconds; a stop
+        // asked after its first half second is not held up by the rate.
+        TLibrarySync sync(options);
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration halfMiB{};
+        sync.OnProgress([&](const QString& name, qint64 received) {
+            if (name == QStringLiteral("12.mp4") && received >= 512 * 1024 &&
+                halfMiB == std::chrono::steady_clock::duration{}) {
+                halfMiB = std::chrono::steady_clock::now() - start;
+                sync.Stop();
+            }
+        });
+        const TLibraryPassReport report = sync.Pass();
+        EXPECT_TRUE(report.stopped);
+        EXPECT_GE(halfMiB, std::chrono::milliseconds(400));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    }
+    // The rest, at 4 MiB a second: the pass takes no less than its bytes allow.
+    options.bytesPerSecond = 4 * 1024 * 1024;
+    const auto start = std::chrono::steady_clock::now();
+    const TLibraryPassReport report = TLibrarySync(options).Pass();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(report.fetched, 3);
+    EXPECT_GE(took, std::chrono::microseconds(report.bytes * 1'000'000 / (4 * 1024 * 1024)) -
+                        std::chrono::milliseconds(300));
+    EXPECT_EQ(Sha256OfFile(folder.filePath(QStringLiteral("12.mp4"))),
+              share_->File(QStringLiteral("12.mp4"))->sha256);
+}
+
 TEST_F(LibrarySync, TheSongPlayingIsReplacedOnlyOnceItEnds) {
     QTemporaryDir folder;
     ASSERT_EQ(TLibrarySync(Copy(folder)).Pass().fetched, 3);
@@ -350,6 +384,25 @@ TEST(LibrarySyncSettings, LibraryFromIsAServerOrNothing) {
         const TPlayerSettings settings = ReadPlayerSettings(file.toStdString(), log);
         EXPECT_EQ(settings.libraryFrom, c.kept) << c.value;
         EXPECT_EQ(log.str().find("LibraryFrom=") != std::string::npos, c.refused)
+            << c.value << ": " << log.str();
+    }
+}
+
+TEST(LibrarySyncSettings, LibraryRateIsKiBASecondOrNoLimit) {
+    struct TCase {
+        const char* value;
+        int kept;
+        bool refused;
+    };
+    for (const TCase& c : {TCase{"", 0, false}, TCase{"0", 0, false}, TCase{"512", 512, false},
+                           TCase{"-5", 0, true}, TCase{"fast", 0, true}}) {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("setting.ini"));
+        WriteFile(file, QByteArray("[RoomPlayer]\nLibraryRate=") + c.value + "\n");
+        std::ostringstream log;
+        const TPlayerSettings settings = ReadPlayerSettings(file.toStdString(), log);
+        EXPECT_EQ(settings.libraryRateKiB, c.kept) << c.value;
+        EXPECT_EQ(log.str().find("LibraryRate=") != std::string::npos, c.refused)
             << c.value << ": " << log.str();
     }
 }
