@@ -367,6 +367,25 @@ TEST_F(LibrarySync, ThePlayerKeepsItsMediaFolderInStepFromItsSettings) {
         << player.Errors();
 }
 
+// [RoomPlayer] with the one key set: what the player took and whether it said
+// the value was refused.
+struct TKeyRead {
+    TPlayerSettings settings;
+    bool refused = false;
+    std::string log;
+};
+TKeyRead ReadKey(const char* key, const char* value) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("setting.ini"));
+    WriteFile(file, QByteArray("[RoomPlayer]\n") + key + "=" + value + "\n");
+    std::ostringstream log;
+    TKeyRead read;
+    read.settings = ReadPlayerSettings(file.toStdString(), log);
+    read.log = log.str();
+    read.refused = read.log.find(std::string(key) + "=") != std::string::npos;
+    return read;
+}
+
 TEST(LibrarySyncSettings, LibraryFromIsAServerOrNothing) {
     struct TCase {
         const char* value;
@@ -377,14 +396,9 @@ TEST(LibrarySyncSettings, LibraryFromIsAServerOrNothing) {
                            TCase{"", "", false}, TCase{"ftp://192.168.10.2/", "", true},
                            TCase{"192.168.10.2:8080", "", true},
                            TCase{"http://192.168.10.2:8080/songs", "", true}}) {
-        QTemporaryDir folder;
-        const QString file = folder.filePath(QStringLiteral("setting.ini"));
-        WriteFile(file, QByteArray("[RoomPlayer]\nLibraryFrom=") + c.value + "\n");
-        std::ostringstream log;
-        const TPlayerSettings settings = ReadPlayerSettings(file.toStdString(), log);
-        EXPECT_EQ(settings.libraryFrom, c.kept) << c.value;
-        EXPECT_EQ(log.str().find("LibraryFrom=") != std::string::npos, c.refused)
-            << c.value << ": " << log.str();
+        const TKeyRead read = ReadKey("LibraryFrom", c.value);
+        EXPECT_EQ(read.settings.libraryFrom, c.kept) << c.value;
+        EXPECT_EQ(read.refused, c.refused) << c.value << ": " << read.log;
     }
 }
 
@@ -396,14 +410,9 @@ TEST(LibrarySyncSettings, LibraryRateIsKiBASecondOrNoLimit) {
     };
     for (const TCase& c : {TCase{"", 0, false}, TCase{"0", 0, false}, TCase{"512", 512, false},
                            TCase{"-5", 0, true}, TCase{"fast", 0, true}}) {
-        QTemporaryDir folder;
-        const QString file = folder.filePath(QStringLiteral("setting.ini"));
-        WriteFile(file, QByteArray("[RoomPlayer]\nLibraryRate=") + c.value + "\n");
-        std::ostringstream log;
-        const TPlayerSettings settings = ReadPlayerSettings(file.toStdString(), log);
-        EXPECT_EQ(settings.libraryRateKiB, c.kept) << c.value;
-        EXPECT_EQ(log.str().find("LibraryRate=") != std::string::npos, c.refused)
-            << c.value << ": " << log.str();
+        const TKeyRead read = ReadKey("LibraryRate", c.value);
+        EXPECT_EQ(read.settings.libraryRateKiB, c.kept) << c.value;
+        EXPECT_EQ(read.refused, c.refused) << c.value << ": " << read.log;
     }
 }
 
