@@ -4,12 +4,15 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "librarysync/librarysync.h"
+#include "player/loudnessindex.h"
+#include "player/loudnessmeter.h"
 #include "player/mediafolder.h"
 #include "player/microphonemixer.h"
 #include "player/mpvplayback.h"
@@ -117,6 +120,18 @@ int main(int argc, char** argv) {
             copy.bytesPerSecond = qint64(settings.libraryRateKiB) * 1024;
             library =
                 std::make_unique<TLibrarySyncThread>(copy, std::chrono::minutes(1), std::cerr);
+        }
+        // Every song at the venue's loudness: each measured once in the
+        // background, played at a fixed gain to the target.
+        TLoudnessIndex loudness(std::filesystem::path(options.media) / ".loudness", std::cerr);
+        std::unique_ptr<TLoudnessMeter> meter;
+        if (settings.loudnessTarget) {
+            const double target = *settings.loudnessTarget;
+            options.mpv.songGainDb = [&loudness, target](const std::filesystem::path& sound) {
+                return SongGainDb(loudness.Lufs(sound), target);
+            };
+            meter = std::make_unique<TLoudnessMeter>(media, loudness, std::cerr,
+                                                     std::chrono::minutes(1));
         }
         std::unique_ptr<ISongSource> songs = MakeSongSource(options);
         TMicrophoneMixer microphone(settings.microphoneCard, settings.microphoneControl, std::cerr);

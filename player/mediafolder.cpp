@@ -504,6 +504,16 @@ std::optional<fs::path> TMediaFolder::Find(int songId) const {
     return song ? std::optional(song->file) : std::nullopt;
 }
 
+std::vector<int> TMediaFolder::SongIds() const {
+    std::shared_lock lock(FState->mutex);
+    std::vector<int> ids;
+    ids.reserve(FState->files.size());
+    for (const auto& [id, files] : FState->files) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 size_t TMediaFolder::Size() const {
     std::shared_lock lock(FState->mutex);
     return FState->files.size();

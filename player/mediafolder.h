@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // A song's file as mpv plays it: the file, and for karaoke's MP3+G pairs the
 // MP3 that sounds with the CD+G graphics (mpv's external audio file).
@@ -52,6 +53,8 @@ public:
     // The same, the file alone.
     std::optional<std::filesystem::path> Find(int songId) const;
     size_t Size() const;
+    // The ids of the songs that have a file now.
+    std::vector<int> SongIds() const;
     // Why no song can be found now, as the room's TV shows it: the folder is
     // missing, cannot be read or holds no song files; empty otherwise.
     std::string Fault() const;

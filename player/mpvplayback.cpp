@@ -51,7 +51,11 @@ const mpv_node* MapValue(const mpv_node& map, const char* key) {
 
 TMpvPlayback::TMpvPlayback(const TMediaFolder& media, const TMpvOptions& options, std::ostream& log,
                            IMicrophoneLevel* microphone)
-    : FMedia(media), FLog(log), FVocalChannel(options.vocalChannel), FMicrophone(microphone) {
+    : FMedia(media),
+      FLog(log),
+      FVocalChannel(options.vocalChannel),
+      FSongGainDb(options.songGainDb),
+      FMicrophone(microphone) {
     FMpv = mpv_create();
     if (FMpv == nullptr) {
         throw std::runtime_error("mpv cannot be created");
@@ -271,6 +275,7 @@ std::string TMpvPlayback::Filters(const TAudioLayout& layout) const {
     chain.guideOn = FVocalGuide;
     chain.guide = GuideSource(layout);
     chain.vocalChannel = FVocalChannel;
+    chain.gainDb = FGainDb;
     return AudioFilters(chain);
 }
 
@@ -342,6 +347,7 @@ bool TMpvPlayback::Start(TSong song) {
         FLoadError = 0;
         FEntries.clear();
         FLayout = {};  // until mpv has opened the file
+        FGainDb = FSongGainDb ? FSongGainDb(found->audio ? *found->audio : found->file) : 0;
     }
     std::vector<std::string> loadfile = {"loadfile", found->file.string(), "replace"};
     if (found->audio) {

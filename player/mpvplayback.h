@@ -32,6 +32,9 @@ struct TMpvOptions {
     // one that mpv refuses is a line on the log, and the player starts without it.
     std::vector<std::pair<std::string, std::string>> settingsOptions;
     TVocalChannel vocalChannel = TVocalChannel::Right;
+    // The fixed gain a song plays at, by the file its sound comes from (the
+    // venue's even loudness); not set: every song at its own level.
+    std::function<double(const std::filesystem::path& sound)> songGainDb;
 };
 
 // The room's songs played by libmpv in one window. The link's thread only
@@ -110,6 +113,7 @@ private:
     const TMediaFolder& FMedia;
     std::ostream& FLog;
     const TVocalChannel FVocalChannel;
+    const std::function<double(const std::filesystem::path&)> FSongGainDb;
     IMicrophoneLevel* const FMicrophone;
     mpv_handle* FMpv = nullptr;
     std::thread FEvents;
@@ -139,6 +143,8 @@ private:
     std::atomic<bool> FVocalGuide = true;
     std::atomic<int> FSoundMode = 1;
     TAudioLayout FLayout;
+    // The fixed gain of the song loaded (FMutex).
+    double FGainDb = 0;
     // The guide's share in the text of the chain playing (GuideShare).
     double FGuideText = 0;
 };

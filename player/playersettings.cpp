@@ -9,6 +9,9 @@ namespace {
 
 // mpv numbers the screens from 0 and knows no more than 33 of them.
 constexpr int kLastScreen = 32;
+// The loudness targets a venue may set (LUFS): broadcast is -23, music -14.
+constexpr double kQuietestTarget = -40;
+constexpr double kLoudestTarget = -5;
 
 QString Value(const std::string& settingsPath, const char* key) {
     return ReadSettingValue(QString::fromStdString(settingsPath), QStringLiteral("RoomPlayer"),
@@ -110,6 +113,17 @@ TPlayerSettings ReadPlayerSettings(const std::string& settingsPath, std::ostream
         settings.libraryRateKiB = kib;
     } else if (!rate.isEmpty()) {
         Refuse(log, "LibraryRate", rate, "is not a number of KiB a second; no limit is used");
+    }
+    const QString loudness = Value(settingsPath, "Loudness");
+    bool lufs = false;
+    const double target = loudness.toDouble(&lufs);
+    if (loudness.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0) {
+        settings.loudnessTarget.reset();
+    } else if (lufs && target >= kQuietestTarget && target <= kLoudestTarget) {
+        settings.loudnessTarget = target;
+    } else if (!loudness.isEmpty()) {
+        Refuse(log, "Loudness", loudness,
+               "is neither off nor a loudness from -40 to -5 LUFS; -18 is used");
     }
     return settings;
 }

@@ -25,6 +25,8 @@
 //                             its song library; empty: the folder is left as it is
 //   LibraryRate=              the most KiB a second the copy downloads; empty
 //                             or 0: as fast as the network goes
+//   Loudness=-18              the loudness (LUFS) every song plays at, by a
+//                             fixed gain from its measure; off: each at its own
 struct TPlayerSettings {
     TVocalChannel vocalChannel = TVocalChannel::Right;
     // mpv options the keys stand for, set before the command line's own so
@@ -41,6 +43,8 @@ struct TPlayerSettings {
     std::string libraryFrom;
     // The copy's most KiB a second; 0: no limit.
     int libraryRateKiB = 0;
+    // The loudness songs are brought to; nothing: each plays at its own.
+    std::optional<double> loudnessTarget = -18;
 };
 
 // Reads [RoomPlayer] of the settings file. A value that makes no sense is one

@@ -119,6 +119,10 @@ std::string AudioFilters(const TSoundChain& chain) {
                                      : "pan=stereo|c0=c1-c0|c1=0*c0";
         filters.push_back(Lavfi("guide", GuideGraph("anull", difference, share)));
     }
+    if (chain.gainDb != 0) {
+        // Fixed for the song, before the limiter that catches what it lifts.
+        filters.push_back(Lavfi("gain", "volume=" + Number(chain.gainDb) + "dB"));
+    }
     const TModeSettings mode = ModeSettings(chain.mode);
     for (size_t i = 0; i < std::size(kBands); ++i) {
         filters.push_back(Lavfi(BandLabel(kBands[i]), "equalizer=f=" + std::to_string(kBands[i]) +

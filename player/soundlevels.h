@@ -78,6 +78,8 @@ struct TSoundChain {
     bool guideOn = true;
     TGuideSource guide = TGuideSource::None;
     TVocalChannel vocalChannel = TVocalChannel::Right;
+    // The song's fixed gain to the venue's loudness; 0: none.
+    double gainDb = 0;
 };
 
 // mpv's `lavfi-complex` for a song: empty unless it has two audio tracks.

@@ -25,7 +25,7 @@ summary=$(field Description | sed -n 1p)
 depends=$(relation_names Depends)
 for package in \
     libmpv2 libqt6core6 libqt6sql6 libstdc++6 \
-    libqt6sql6-mysql fonts-dejavu-core libgl1-mesa-dri \
+    libqt6sql6-mysql ffmpeg fonts-dejavu-core libgl1-mesa-dri \
     xserver-xorg-core xserver-xorg-input-libinput xinit libpam-systemd adduser; do
     grep -qx -- "$package" <<<"$depends" || fail "Depends lacks $package (Depends: $(field Depends))"
 done

@@ -1,5 +1,6 @@
 #include "player_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,14 @@ TPlayerProcess::TPlayerProcess(const std::filesystem::path& workDir,
                                      "audio-samplerate=48000",
                                      "--mpv",
                                      "audio-channels=stereo"};
+    if (std::find(extraArguments.begin(), extraArguments.end(), "--settings") ==
+        extraArguments.end()) {
+        // Songs at their own level, as the tests that measure it made them:
+        // the even loudness is a test of its own, with its own settings.
+        const std::filesystem::path plain = workDir / "own-level.ini";
+        std::ofstream(plain) << "[RoomPlayer]\nLoudness=off\n";
+        args.insert(args.end(), {"--settings", plain.string()});
+    }
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     FChild.emplace(std::move(args), FErrors);
     // A room's playlist is announced first.

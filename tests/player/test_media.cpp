@@ -69,6 +69,12 @@ void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequ
     Ffmpeg(args);
 }
 
+void LouderStereo(const std::filesystem::path& file, int frequency, int seconds, double decibels) {
+    Ffmpeg({"-f", "lavfi", "-i", Sine(frequency, seconds), "-af",
+            "volume=" + std::to_string(decibels) + "dB", "-ac", "2", "-c:a", "pcm_s16le",
+            file.string()});
+}
+
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
                int seconds, bool video) {
     std::vector<std::string> args = {"-f", "lavfi", "-i", Sine(firstFrequency, seconds),

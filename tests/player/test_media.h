@@ -17,6 +17,8 @@ constexpr double kToneAmplitude = 1.0 / 8;
 void Mono(const std::filesystem::path& file, int frequency, int seconds);
 void Stereo(const std::filesystem::path& file, int leftFrequency, int rightFrequency, int seconds,
             bool video = false);
+// A stereo 48 kHz tone of seconds, decibels above (or below) the others.
+void LouderStereo(const std::filesystem::path& file, int frequency, int seconds, double decibels);
 // Two audio tracks, each a mono tone: the first with the guide vocal, the
 // second without.
 void TwoTracks(const std::filesystem::path& file, int firstFrequency, int secondFrequency,
