@@ -25,12 +25,14 @@ constexpr uint32_t kReplyTimeoutMs = 10000;
 
 TBenchPlayer::TBenchPlayer(const std::filesystem::path& media,
                            const std::vector<std::string>& mpvOptions,
-                           const std::filesystem::path& errorFile) {
+                           const std::filesystem::path& errorFile,
+                           const std::vector<std::string>& extraArguments) {
     std::vector<std::string> args = {LYRABOX_PLAYER_PATH, "--listen", "127.0.0.1:0", "--media",
                                      media.string()};
     for (const std::string& option : mpvOptions) {
         args.insert(args.end(), {"--mpv", option});
     }
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

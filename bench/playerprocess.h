@@ -12,8 +12,10 @@
 // process id for the CPU clock, and the console's side of the link.
 class TBenchPlayer {
 public:
+    // extraArguments follow the others on the command line (--settings FILE).
     TBenchPlayer(const std::filesystem::path& media, const std::vector<std::string>& mpvOptions,
-                 const std::filesystem::path& errorFile);
+                 const std::filesystem::path& errorFile,
+                 const std::vector<std::string>& extraArguments = {});
     ~TBenchPlayer();
     TBenchPlayer(const TBenchPlayer&) = delete;
     TBenchPlayer& operator=(const TBenchPlayer&) = delete;

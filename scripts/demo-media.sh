@@ -20,6 +20,9 @@ trap 'rm -rf "$work"' EXIT
 colours=(0x8e2445 0x1f5f8b 0x2e7d32 0x6a3d9a 0xb35c00 0x00796b 0x5d4037 0x3949ab)
 # The music's root note per clip, in Hz, so that each clip sounds its own.
 roots=(196 220 247 262 294 330 175 185)
+# Each clip's level in dB, as songs from different suppliers differ: the
+# player's even loudness brings them together.
+levels=(0 -9 -3 -14 -6 2 -11 -4)
 
 number=0
 while IFS=$'\t' read -r title artist || [ -n "$title" ]; do
@@ -31,9 +34,10 @@ while IFS=$'\t' read -r title artist || [ -n "$title" ]; do
     printf '%s' "$title" >"$work/title.txt"
     printf '%s' "$artist" >"$work/artist.txt"
     root=${roots[$index]}
-    music="0.18*sin(2*PI*$root*t)+0.12*sin(2*PI*$root*1.5*t)"
+    gain=$(awk -v db="${levels[$index]}" 'BEGIN { printf "%.4f", 10 ^ (db / 20) }')
+    music="$gain*(0.18*sin(2*PI*$root*t)+0.12*sin(2*PI*$root*1.5*t))"
     # The guide melody: the octave above the root, half a second on, half off.
-    guide="0.22*sin(2*PI*$root*2*t)*lt(mod(t\\,1)\\,0.5)"
+    guide="$gain*0.22*sin(2*PI*$root*2*t)*lt(mod(t\\,1)\\,0.5)"
     text="fontfile=$font:expansion=none:fontcolor=white:x=(w-text_w)/2"
     ffmpeg -nostdin -hide_banner -loglevel error -y \
         -f lavfi -i "color=c=${colours[$index]}:s=960x540:r=25:d=$seconds" \

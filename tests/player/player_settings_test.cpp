@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -159,12 +160,13 @@ TEST_F(PlayerSettings, AllowFromNamesTheConsolesAnsweredAndNeverFallsBackToEvery
 
 // The sound each booking starts at: a level out of range or not a number is
 // one line and the default, never a level the room cannot take.
-TEST_F(PlayerSettings, VolumeAndMicrophoneSetTheLevelsEveryBookingStartsAt) {
+TEST_F(PlayerSettings, VolumeMicrophoneAndLoudnessSetTheLevelsSongsPlayAt) {
     struct TLevelCase {
         const char* lines;
         int volume;
         int microphone;
         const char* logged;  // "" for none
+        std::optional<double> loudness = -18;
     };
     for (const TLevelCase& row :
          {TLevelCase{"", 60, 5, ""}, TLevelCase{"Volume=80\nMicrophone=3\n", 80, 3, ""},
@@ -172,7 +174,10 @@ TEST_F(PlayerSettings, VolumeAndMicrophoneSetTheLevelsEveryBookingStartsAt) {
           TLevelCase{"Volume=100\nMicrophone=10\n", 100, 10, ""},
           TLevelCase{"Volume=101\n", 60, 5, "Volume=101 is not a level from 0 to 100; 60 is used"},
           TLevelCase{"Microphone=-1\n", 60, 5, "Microphone=-1 is not a level from 0 to 10"},
-          TLevelCase{"Volume=loud\n", 60, 5, "Volume=loud is not a level"}}) {
+          TLevelCase{"Volume=loud\n", 60, 5, "Volume=loud is not a level"},
+          TLevelCase{"Loudness=-23\n", 60, 5, "", -23}, TLevelCase{"Loudness=OFF\n", 60, 5, "", {}},
+          TLevelCase{"Loudness=-50\n", 60, 5, "Loudness=-50 is neither off nor a loudness"},
+          TLevelCase{"Loudness=loud\n", 60, 5, "Loudness=loud is neither off"}}) {
         std::ostringstream log;
         const fs::path file = WriteSettings(row.lines);
         const TPlayerSettings settings = ReadPlayerSettings(file.string(), log);
@@ -180,6 +185,7 @@ TEST_F(PlayerSettings, VolumeAndMicrophoneSetTheLevelsEveryBookingStartsAt) {
         const std::string logged = log.str();
         EXPECT_EQ(settings.volume, row.volume) << row.lines;
         EXPECT_EQ(settings.microphone, row.microphone) << row.lines;
+        EXPECT_EQ(settings.loudnessTarget, row.loudness) << row.lines;
         if (std::string(row.logged).empty()) {
             EXPECT_EQ(logged, "") << row.lines;
         } else {
