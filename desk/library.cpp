@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -108,7 +109,8 @@ DeskLibrary::DeskLibrary(const DeskSettings& settings, const DatabaseAccount& ac
     : places_(places),
       runner_(
           std::make_unique<TImportRunner>(DeskDatabases(settings, account).songs.ConnectionString(),
-                                          std::move(places), std::chrono::seconds(30), jobs)) {}
+                                          std::move(places), std::chrono::seconds(30), jobs)),
+      runnerName_(QString::number(QRandomGenerator::system()->generate64(), 36)) {}
 
 QStringList DeskLibrary::RemoveFiles(int idlagu) const {
     const QDir library(places_.libraryFolder);
@@ -239,5 +241,6 @@ QJsonObject DeskLibrary::State() const {
                        {QStringLiteral("total"), snapshot.total},
                        {QStringLiteral("error"), snapshot.error},
                        {QStringLiteral("version"), snapshot.version},
+                       {QStringLiteral("runner"), runnerName_},
                        {QStringLiteral("lines"), lines}};
 }

@@ -53,9 +53,11 @@ public:
     QJsonObject Folders(const QString& path) const;
 
     // {"phase": "idle|running|finished|stopped|failed", "dry_run", "import_id",
-    //  "reading", "done", "total", "error", "version", "lines": [...] (a finished
-    //  dry run's, each {"state", "source", "companion", "title", "artist",
-    //  "seconds", "reason", "idlagu"})}
+    //  "reading", "done", "total", "error", "version", "runner", "lines": [...]
+    //  (a finished dry run's, each {"state", "source", "companion", "title",
+    //  "artist", "seconds", "reason", "idlagu"})}. "version" grows with every
+    //  change of this program's runner, which "runner" names: answers that
+    //  arrive out of order are put back in order by the pair.
     QJsonObject State() const;
     // Waits until no job runs, at most timeout; true when none runs.
     bool WaitIdle(std::chrono::milliseconds timeout) const { return runner_->WaitIdle(timeout); }
@@ -63,4 +65,6 @@ public:
 private:
     TLibraryPlaces places_;
     std::unique_ptr<TImportRunner> runner_;
+    // Names this runner, whose versions start again with the program.
+    const QString runnerName_;
 };

@@ -226,17 +226,16 @@ async function refreshOverview() {
 }
 
 // The job's state, each second; the page redraws only when it moved. Polls
-// may overlap (the timer's and one after a button): an answer to an earlier
-// question that comes after a later one's is old news and is dropped.
-let pollsAsked = 0;
-let pollShown = 0;
+// may overlap (the timer's and one after a button), and the desk may answer
+// them in another order than they were asked and the answers arrive in yet
+// another: a state older than the one shown (a lower version of the same
+// runner) is old news and is dropped. A desk started again is a new runner.
+let shownRunner = null;
 async function poll() {
-  const asked = ++pollsAsked;
   try {
     const state = await api("GET", "/api/library/import");
-    if (asked < pollShown) return;
-    pollShown = asked;
-    if (state.version !== shownVersion) {
+    if (state.runner !== shownRunner || state.version > shownVersion) {
+      shownRunner = state.runner;
       shownVersion = state.version;
       const wasRunning = running;
       showState(state);
