@@ -68,13 +68,17 @@ void WaitForMeasures(const fs::path& media, const fs::path& work, int songs) {
     const fs::path log = work / "measuring.log";
     TBenchPlayer player(media, {"vo=null", "ao=null"}, log,
                         {"--settings", Settings(work, "-18").string()});
-    const std::string said = "loudness: " + std::to_string(songs) + " songs measured";
+    // Its first pass ends with one line; every song must have been measured.
     const auto deadline = std::chrono::steady_clock::now() + 10min;
-    while (Contents(log).find(said) == std::string::npos) {
+    while (Contents(log).find("loudness: ") == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the player did not measure the songs:\n" + Contents(log));
         }
         std::this_thread::sleep_for(200ms);
+    }
+    const std::string said = "loudness: " + std::to_string(songs) + " songs measured\n";
+    if (Contents(log).find(said) == std::string::npos) {
+        throw std::runtime_error("the player could not measure every song:\n" + Contents(log));
     }
 }
 

@@ -828,9 +828,11 @@ int DeskService::RepairAll() {
                     QStringLiteral("SELECT %1 FROM desk_booking "
                                    "WHERE state IN ('checking_in', 'ending') ORDER BY id")
                         .arg(kBookingColumns))) {
-            const RoomLock lock(db.transaksi, row.value(1).toLongLong(), 0);
+            const Booking listed = BookingFrom(row);
+            const RoomLock lock(db.transaksi, listed.roomId, 0);
+            // Read again under the lock: another desk may have finished it meanwhile.
             const std::optional<Booking> found =
-                lock.held() ? FindBooking(db, row.value(0).toLongLong()) : std::nullopt;
+                lock.held() ? FindBooking(db, listed.id) : std::nullopt;
             if (!found || (found->state != QLatin1String("checking_in") &&
                            found->state != QLatin1String("ending"))) {
                 continue;  // another desk is at it, or was and finished meanwhile

@@ -139,11 +139,24 @@ bool TLoudnessMeter::Stopping() {
 }
 
 void TLoudnessMeter::Run() {
+    // The index is written whole: a first pass over a large library writes
+    // it every kSaveEvery and at its end, not after each of its songs. A
+    // stop writes what was measured since.
+    int unsaved = 0;
+    auto lastSave = std::chrono::steady_clock::now();
+    const auto save = [&](bool due) {
+        if (unsaved > 0 && (!due || std::chrono::steady_clock::now() - lastSave >= kSaveEvery)) {
+            FIndex.Save();
+            unsaved = 0;
+            lastSave = std::chrono::steady_clock::now();
+        }
+    };
     for (;;) {
         int measured = 0;
         int unmeasurable = 0;
         for (const int id : FMedia.SongIds()) {
             if (Stopping()) {
+                save(false);
                 return;
             }
             const std::optional<TSongFile> song = FMedia.FindSong(id);
@@ -157,12 +170,15 @@ void TLoudnessMeter::Run() {
             const std::optional<double> lufs =
                 MeasureLoudness(sound, kLimit, [this] { return Stopping(); });
             if (Stopping()) {
+                save(false);
                 return;  // cut short: not a result
             }
             FIndex.Put(sound, lufs);
-            FIndex.Save();
+            ++unsaved;
+            save(true);
             ++(lufs ? measured : unmeasurable);
         }
+        save(false);
         if (measured + unmeasurable > 0) {
             LogLine(FLog, "loudness: ", measured, " songs measured",
                     unmeasurable > 0 ? ", " + std::to_string(unmeasurable) +

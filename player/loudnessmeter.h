@@ -22,7 +22,8 @@ std::optional<double> MeasureLoudness(const std::filesystem::path& file, std::ch
 // Measures, on a thread of its own, every song of the media folder that the
 // index does not know as it is now (the sound a song plays: a CD+G's MP3),
 // one after the other, then looks again every `every`. The index is written
-// after each song. One line on log when a pass measured anything.
+// every kSaveEvery while a pass measures, at its end and at a stop. One line
+// on log when a pass measured anything.
 class TLoudnessMeter {
 public:
     TLoudnessMeter(const TMediaFolder& media, TLoudnessIndex& index, std::ostream& log,
@@ -33,6 +34,8 @@ public:
 
     // How long one file may take to be measured.
     static constexpr std::chrono::seconds kLimit{300};
+    // How often a pass writes the index while it measures.
+    static constexpr std::chrono::seconds kSaveEvery{30};
 
 private:
     void Run();

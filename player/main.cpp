@@ -123,14 +123,17 @@ int main(int argc, char** argv) {
         }
         // Every song at the venue's loudness: each measured once in the
         // background, played at a fixed gain to the target.
-        TLoudnessIndex loudness(std::filesystem::path(options.media) / ".loudness", std::cerr);
+        std::unique_ptr<TLoudnessIndex> loudness;
         std::unique_ptr<TLoudnessMeter> meter;
         if (settings.loudnessTarget) {
+            loudness = std::make_unique<TLoudnessIndex>(
+                std::filesystem::path(options.media) / ".loudness", std::cerr);
             const double target = *settings.loudnessTarget;
-            options.mpv.songGainDb = [&loudness, target](const std::filesystem::path& sound) {
-                return SongGainDb(loudness.Lufs(sound), target);
+            options.mpv.songGainDb = [index = loudness.get(),
+                                      target](const std::filesystem::path& sound) {
+                return SongGainDb(index->Lufs(sound), target);
             };
-            meter = std::make_unique<TLoudnessMeter>(media, loudness, std::cerr,
+            meter = std::make_unique<TLoudnessMeter>(media, *loudness, std::cerr,
                                                      std::chrono::minutes(1));
         }
         std::unique_ptr<ISongSource> songs = MakeSongSource(options);
