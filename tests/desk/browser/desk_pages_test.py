@@ -75,6 +75,23 @@ def free_port():
         return s.getsockname()[1]
 
 
+def job_shown(browser):
+    """The library page's job as it shows it, read in one go (two reads could
+    take the phase from one state and the rest from the next): its phase,
+    whether it is a dry run, and the version the page last drew."""
+    return browser.execute_script(
+        "const p = document.getElementById('progress');"
+        "return [p.dataset.phase, p.dataset.dryRun, document.body.dataset.version];")
+
+
+def job_finished(dry_run, after_version):
+    """A wait's condition: a job of that kind finished, drawn after after_version."""
+    def finished(browser):
+        phase, dry, version = job_shown(browser)
+        return phase == "finished" and dry == ("1" if dry_run else "0") and version != after_version
+    return finished
+
+
 class DeskPagesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -391,9 +408,9 @@ class DeskPagesTest(unittest.TestCase):
 
         # The dry run's table: what is added, what cannot be read and why, the duplicate.
         # (The desk may show an earlier job of another test as finished.)
+        before = job_shown(browser)[2]
         browser.find_element(By.ID, "dry-run").click()
-        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished"
-             and b.find_element(By.ID, "progress").get_attribute("data-dry-run") == "1")
+        wait(job_finished(True, before))
         rows = {row.get_attribute("data-state"): row.text
                 for row in browser.find_elements(By.CSS_SELECTOR, "#plan tr.line")}
         self.assertEqual(sorted(rows), ["duplicate", "pending", "unreadable"])
@@ -406,9 +423,9 @@ class DeskPagesTest(unittest.TestCase):
         self.assertEqual(sql(SONGS, f"SELECT COUNT(*) FROM lagu WHERE idlagu >= {first_new};"), [["0"]])
 
         # The import writes the one song, its file laid out by its id.
+        before = job_shown(browser)[2]
         browser.find_element(By.ID, "import").click()
-        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished"
-             and b.find_element(By.ID, "progress").get_attribute("data-dry-run") == "0")
+        wait(job_finished(False, before))
         self.assertIn("Import finished", browser.find_element(By.ID, "progress").text)
         added = sql(SONGS, f"""SELECT idlagu, judul, artis, idgolongan, hits
                                FROM lagu WHERE idlagu >= {first_new};""")
@@ -480,8 +497,9 @@ class DeskPagesTest(unittest.TestCase):
         row = shown('#unfinished tr.unfinished[data-import="41"]')
         self.assertIn("0 / 1", row.text)
         self.assertIn("someone", row.text)
+        before = job_shown(browser)[2]
         row.find_element(By.CSS_SELECTOR, "button.resume").click()
-        wait(lambda b: b.find_element(By.ID, "progress").get_attribute("data-phase") == "finished")
+        wait(job_finished(False, before))
         wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, '#unfinished tr.unfinished[data-import="41"]')))
         self.assertEqual(sql(SONGS, f"SELECT judul, artis FROM lagu WHERE idlagu >= {first_new};"),
                          [["Hujan Sore", "Yudi"]])
