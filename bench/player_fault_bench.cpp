@@ -35,10 +35,10 @@
 #include "loopback_peer.h"
 #include "player/mediafolder.h"
 #include "player/mpvplayback.h"
-#include "simulator/backgroundsongsource.h"
-#include "simulator/databasesongsource.h"
-#include "simulator/roomplayerserver.h"
-#include "simulator/roomstate.h"
+#include "room/backgroundsongsource.h"
+#include "room/databasesongsource.h"
+#include "room/roomserver.h"
+#include "room/roomstate.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ TFigures TBench::RunRow(const TFault& fault) {
     TMpvPlayback playback(folder, options, log);
     std::unique_ptr<ISongSource> songs = OpenRoomPlaylist(kRoom, settings.string(), log, log);
     TRoomState room(*songs, playback);
-    TRoomPlayer player(room, {});
+    TRoomResponder player(room);
     TIMCListener listener;
     listener.Listen("127.0.0.1:0");
     port = listener.Port();
@@ -288,7 +288,7 @@ TFigures TBench::RunRow(const TFault& fault) {
     std::set<int> heard;  // songs that played a second or more
     std::thread serving([&] {
         std::ostringstream serverLog;
-        TRoomPlayerServer(listener, player, serverLog).Run([&] {
+        TRoomServer(listener, player, serverLog).Run([&] {
             room.CatchUp();
             const bool on = room.Playback().Playing();
             playing = on ? room.Playback().Song().id : 0;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 extern char** environ;
 

@@ -18,11 +18,10 @@
 #include "player/mpvplayback.h"
 #include "player/playersettings.h"
 #include "player/tvoverlay.h"
-#include "simulator/databasesongsource.h"
-#include "simulator/roomplayer.h"
-#include "simulator/roomplayerserver.h"
-#include "simulator/songqueue.h"
-#include "simulator/songsdatabase.h"
+#include "room/databasesongsource.h"
+#include "room/roomserver.h"
+#include "room/songqueue.h"
+#include "room/songsdatabase.h"
 
 namespace {
 
@@ -147,13 +146,13 @@ int main(int argc, char** argv) {
         TRoomState room(*songs, playback, sound);
         room.LogTo(std::cerr);
         room.ShowOn(tv);
-        TRoomPlayer player(room, {});
+        TRoomResponder responder(room);
         // mpv gone: the serving ends as on a signal, and the program with a
         // failure, so that its service starts it again.
         playback.OnGone([] { std::raise(SIGTERM); });
         // A song that ends is followed at once, whether the console asks or not.
         ServeUntilSignalled(
-            options.address, player, std::cout, [&room] { room.CatchUp(); }, settings.allowFrom);
+            options.address, responder, std::cout, [&room] { room.CatchUp(); }, settings.allowFrom);
         if (playback.Gone()) {
             return 1;
         }

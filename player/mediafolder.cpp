@@ -1,5 +1,5 @@
 #include "player/mediafolder.h"
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

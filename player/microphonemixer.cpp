@@ -1,5 +1,5 @@
 #include "player/microphonemixer.h"
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 #include <alsa/asoundlib.h>
 

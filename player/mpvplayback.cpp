@@ -1,5 +1,5 @@
 #include "player/mpvplayback.h"
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 #include <mpv/client.h>
 
@@ -15,6 +15,10 @@ namespace {
 // A local file opens in milliseconds; one that takes longer starts with its
 // length owed to the console, which learns it with the next progress answer.
 constexpr auto kLoadWait = std::chrono::seconds(3);
+// How long a song that ended waits for mpv to go on to the song it follows
+// with: mpv starts it in the same turn as it ends the last one, so a song
+// that has not started within this is not coming (mpv went idle first).
+constexpr auto kFollowWait = std::chrono::seconds(1);
 
 // What the player is without options: one borderless full-screen window that
 // stays open between songs, no key bindings or on-screen controls of mpv's own.
@@ -29,7 +33,26 @@ const std::pair<const char*, const char*> kDefaults[] = {
     {"input-vo-keyboard", "no"},
     {"audio-display", "no"},
     {"terminal", "no"},
+    // From one song of the playlist to the next the sound device stays open,
+    // whatever the next file's rate (it is resampled to the device's): an
+    // HDMI sink reopened cuts the start of a song. The next file is opened
+    // while the last one ends.
+    {"gapless-audio", "yes"},
+    {"prefetch-playlist", "yes"},
 };
+
+// mpv's command to load a song's file: "replace" to play it now, "append" to
+// play it after the song playing.
+std::vector<std::string> LoadCommand(const TSongFile& found, const char* how) {
+    std::vector<std::string> loadfile = {"loadfile", found.file.string(), how};
+    if (found.audio) {
+        // CD+G graphics sound with their MP3: mpv's external audio file, the
+        // path quoted by its length so that no character of it is read as syntax.
+        const std::string audio = found.audio->string();
+        loadfile.push_back("audio-file=%" + std::to_string(audio.size()) + "%" + audio);
+    }
+    return loadfile;
+}
 
 std::string ErrorText(int error) {
     return mpv_error_string(error);
@@ -147,6 +170,18 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_COMMAND_REPLY: {
             std::lock_guard lock(FMutex);
+            if (event.reply_userdata != 0 && event.reply_userdata == FFollowLoad) {
+                // The song to follow is in mpv's playlist; one that could not
+                // be appended is not followed, and starts as any other.
+                const auto* reply = static_cast<const mpv_event_command*>(event.data);
+                const mpv_node* entry =
+                    event.error < 0 ? nullptr : MapValue(reply->result, "playlist_entry_id");
+                if (entry != nullptr && entry->format == MPV_FORMAT_INT64) {
+                    FFollowEntry = entry->u.int64;
+                }
+                FChanged.notify_all();
+                return;
+            }
             if (event.reply_userdata == 0 || event.reply_userdata != FLoad) {
                 return;  // commands whose outcome nobody waits for
             }
@@ -166,6 +201,14 @@ void TMpvPlayback::OnEvent(const mpv_event& event) {
             const auto* started = static_cast<const mpv_event_start_file*>(event.data);
             std::lock_guard lock(FMutex);
             FStartedEntry = started->playlist_entry_id;
+            if (FFollowEntry && *FFollowEntry == FStartedEntry) {
+                // mpv went on to the song that follows: its sound is set up
+                // (in the hook, next) at its own gain and in its own key.
+                FGainDb = FFollowGainDb;
+                FKey = 0;
+                FPosition = 0;
+            }
+            FChanged.notify_all();
             return;
         }
         case MPV_EVENT_HOOK: {
@@ -331,6 +374,9 @@ void TMpvPlayback::Command(std::vector<std::string> words, uint64_t replyTo) {
 }
 
 bool TMpvPlayback::Start(TSong song) {
+    if (TakeFollowed(song)) {
+        return WaitForLoad(song);
+    }
     const std::optional<TSongFile> found = FMedia.FindSong(song.id);
     if (!found) {
         LogLine(FLog, "song ", song.id, " has no file in the media folder; passed over");
@@ -342,31 +388,63 @@ bool TMpvPlayback::Start(TSong song) {
     uint64_t load = 0;
     {
         std::lock_guard lock(FMutex);
-        load = ++FLoad;
+        load = FLoad = ++FCommands;
         FLoadEntry.reset();
         FLoadError = 0;
         FEntries.clear();
         FLayout = {};  // until mpv has opened the file
         FGainDb = FSongGainDb ? FSongGainDb(found->audio ? *found->audio : found->file) : 0;
     }
-    std::vector<std::string> loadfile = {"loadfile", found->file.string(), "replace"};
-    if (found->audio) {
-        // CD+G graphics sound with their MP3: mpv's external audio file, the
-        // path quoted by its length so that no character of it is read as syntax.
-        const std::string audio = found->audio->string();
-        loadfile.push_back("audio-file=%" + std::to_string(audio.size()) + "%" + audio);
-    }
-    Command(loadfile, load);
+    // A replacing load empties mpv's playlist, the song to follow with it.
+    ForgetFollow();
+    Command(LoadCommand(*found, "replace"), load);
     // Only a pause of the room's own is undone: mpv started with pause=yes
     // holds the first song until the room pauses and resumes it.
     if (FPaused) {
         FPaused = false;
         SetFlag("pause", false);
     }
+    FSongPath = found->file.string();
+    return WaitForLoad(song);
+}
+
+bool TMpvPlayback::TakeFollowed(const TSong& song) {
+    if (!FSong || !FFollow || FFollow->id != song.id) {
+        return false;
+    }
+    // Only a song that ended gives way to the one that follows by itself; a
+    // song cut short (the next song asked for) loads the next anew.
+    const std::optional<TEntry> current = CurrentEntry();
+    if (!current || !current->ended) {
+        return false;
+    }
+    std::unique_lock lock(FMutex);
+    if (!FFollowEntry) {
+        return false;
+    }
+    const int64_t follow = *FFollowEntry;
+    const int64_t ended = FLoadEntry.value_or(-1);
+    const bool started =
+        FChanged.wait_for(lock, kFollowWait, [&] { return FStartedEntry != ended; });
+    if (!started || FStartedEntry != follow) {
+        // mpv went idle, or on to another entry: the song loads anew.
+        return false;
+    }
+    FLoad = FFollowLoad;
+    FLoadEntry = follow;
+    FLoadError = 0;
+    std::erase_if(FEntries, [follow](const auto& entry) { return entry.first != follow; });
+    FFollowLoad = 0;
+    FFollowEntry.reset();
+    lock.unlock();
+    FSongPath = FFollowPath;
+    FFollow.reset();
+    return true;
+}
+
+bool TMpvPlayback::WaitForLoad(const TSong& song) {
     FSong = song;
     FSong->lengthSeconds = 0;
-    FSongPath = found->file.string();
-
     std::unique_lock lock(FMutex);
     auto settled = [this] {
         if (FLoadError < 0) {
@@ -389,6 +467,41 @@ bool TMpvPlayback::Start(TSong song) {
     }
     FSong->lengthSeconds = std::max(1, static_cast<int>(std::lround(entry.duration)));
     return true;
+}
+
+void TMpvPlayback::Follow(const std::optional<TSong>& next) {
+    if (next.has_value() == FFollow.has_value() && (!next || next->id == FFollow->id)) {
+        return;
+    }
+    if (FFollow) {
+        // mpv's playlist holds the song playing and the one to follow: the
+        // song playing stays.
+        Command({"playlist-clear"});
+        ForgetFollow();
+    }
+    if (!next || !FSong) {
+        return;
+    }
+    const std::optional<TSongFile> found = FMedia.FindSong(next->id);
+    if (!found) {
+        return;
+    }
+    uint64_t load = 0;
+    {
+        std::lock_guard lock(FMutex);
+        load = FFollowLoad = ++FCommands;
+        FFollowGainDb = FSongGainDb ? FSongGainDb(found->audio ? *found->audio : found->file) : 0;
+    }
+    FFollow = next;
+    FFollowPath = found->file.string();
+    Command(LoadCommand(*found, "append"), load);
+}
+
+void TMpvPlayback::ForgetFollow() {
+    FFollow.reset();
+    std::lock_guard lock(FMutex);
+    FFollowLoad = 0;
+    FFollowEntry.reset();
 }
 
 std::optional<TMpvPlayback::TEntry> TMpvPlayback::CurrentEntry() {
@@ -439,9 +552,11 @@ int TMpvPlayback::ElapsedSeconds() const {
 }
 
 void TMpvPlayback::Stop() {
-    if (FSong) {
+    if (FSong || FFollow) {
+        // mpv's stop empties its playlist, the song to follow with it.
         Command({"stop"});
     }
+    ForgetFollow();
     {
         std::lock_guard lock(FMutex);
         FLayout = {};

@@ -17,7 +17,7 @@
 #include "player/mediafolder.h"
 #include "player/microphonemixer.h"
 #include "player/soundlevels.h"
-#include "simulator/roomplayback.h"
+#include "room/roomplayback.h"
 
 struct mpv_handle;
 struct mpv_event;
@@ -63,6 +63,10 @@ public:
     std::string MediaFault() const override { return FMedia.Fault(); }
     bool HasMedia(const TSong& song) const override { return FMedia.FindSong(song.id).has_value(); }
     bool CatchUp(const std::function<bool()>& startNext) override;
+    // The next song waits in mpv's playlist, opened ahead, and plays the
+    // moment the song playing ends: the sound device stays open between them.
+    bool FollowsOn() const override { return true; }
+    void Follow(const std::optional<TSong>& next) override;
 
     void SetVolume(int level) override;
     void SetKey(int semitones) override;
@@ -106,6 +110,14 @@ private:
     void ResendSound();
     // The entry the current song's load became, once mpv has said.
     std::optional<TEntry> CurrentEntry();
+    // Takes song as started when mpv has gone on to it from the song that
+    // ended; false when it has not (it then starts as any other song).
+    bool TakeFollowed(const TSong& song);
+    // Waits for the current song's entry to be opened; false when it cannot
+    // be played (FSong is then empty).
+    bool WaitForLoad(const TSong& song);
+    // Forgets the song to follow; mpv's playlist no longer holds it.
+    void ForgetFollow();
 
     void SetFlag(const char* name, bool value);
     void Command(std::vector<std::string> words, uint64_t replyTo = 0);
@@ -129,10 +141,14 @@ private:
     std::optional<TSong> FSong;
     std::string FSongPath;
     bool FPaused = false;
+    // The song appended to mpv's playlist to follow the one playing.
+    std::optional<TSong> FFollow;
+    std::string FFollowPath;
 
     // Shared with the event thread.
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
+    uint64_t FCommands = 0;             // the last load command's number
     uint64_t FLoad = 0;                 // the current song's load command
     std::optional<int64_t> FLoadEntry;  // the playlist entry it became
     int FLoadError = 0;                 // the load command itself failed
@@ -145,6 +161,11 @@ private:
     TAudioLayout FLayout;
     // The fixed gain of the song loaded (FMutex).
     double FGainDb = 0;
+    // The song to follow's load command, the playlist entry it became and
+    // its gain.
+    uint64_t FFollowLoad = 0;
+    std::optional<int64_t> FFollowEntry;
+    double FFollowGainDb = 0;
     // The guide's share in the text of the chain playing (GuideShare).
     double FGuideText = 0;
 };

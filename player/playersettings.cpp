@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "simulator/songsdatabase.h"
+#include "room/songsdatabase.h"
 
 namespace {
 

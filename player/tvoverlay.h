@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "simulator/tvscreen.h"
+#include "room/tvscreen.h"
 
 // Which part of a long text stays: a name's start, the end of what is being typed.
 enum class TKeep { Start, End };

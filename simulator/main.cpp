@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "simulator/databasesongsource.h"
-#include "simulator/roomplayer.h"
-#include "simulator/roomplayerserver.h"
+#include "room/databasesongsource.h"
+#include "room/roomserver.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
+#include "simulator/scriptedroomplayer.h"
 #include "simulator/simscript.h"
-#include "simulator/songqueue.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ int main(int argc, char** argv) {
             options.scriptPath.empty() ? TSimScript{} : TSimScript::Load(options.scriptPath);
         std::unique_ptr<ISongSource> songs = MakeSongSource(options, script);
         TSteadyRoomClock clock;
-        TRoomState room(*songs, clock, script.settings);
+        TClockPlayback clockPlayback{clock};
+        TRoomState room(*songs, clockPlayback, script.settings);
         room.LogTo(std::cerr);
-        TRoomPlayer player(room, script.rules);
+        TScriptedRoomPlayer player(room, script.rules);
         ServeUntilSignalled(options.address, player, std::cout);
     } catch (const std::exception& failure) {
         std::cerr << "roomplayer-sim: " << failure.what() << std::endl;

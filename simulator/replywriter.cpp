@@ -10,20 +10,10 @@
 
 namespace {
 
-constexpr uint32_t kSendTimeout = 10000;
+constexpr uint32_t kSendTimeout = TRoomResponder::kSendTimeoutMs;
 // How long a silent room player or one that sent a lying length holds the
 // connection: until the console gives up, within reason.
 constexpr uint32_t kHoldTimeout = 600000;
-
-std::vector<uint8_t> ReplyBytes(const TReplyPlan& plan, const std::u16string& requestID) {
-    if (!plan.text) {
-        return linkframe::EncodeFailureMarker();
-    }
-    TMessageData reply;
-    reply.SetID(requestID);
-    reply.Data().WriteUTF8String(u"String", *plan.text);
-    return linkframe::Encode(reply);
-}
 
 std::vector<uint8_t> Noise(int64_t count) {
     std::minstd_rand generator(20240517);
@@ -37,7 +27,7 @@ std::vector<uint8_t> Noise(int64_t count) {
 }  // namespace
 
 void WriteReply(TIMCPeer& peer, const TReplyPlan& plan, const std::u16string& requestID) {
-    const std::vector<uint8_t> frame = ReplyBytes(plan, requestID);
+    const std::vector<uint8_t> frame = RoomReplyFrame(plan.text, requestID);
     std::vector<uint8_t> head;
     switch (plan.action) {
         case TReplyAction::Reply:

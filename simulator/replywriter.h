@@ -3,7 +3,7 @@
 #include <string>
 
 #include "link/timclistener.h"
-#include "simulator/roomplayer.h"
+#include "simulator/scriptedroomplayer.h"
 
 // Carries a reply plan out on one connection: a proper frame, the failure
 // marker, or one of the misbehaviours a venue's bring-up or a test asks for.

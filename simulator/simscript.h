@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/roomstate.h"
-#include "simulator/songsource.h"
+#include "room/roomstate.h"
+#include "room/songsource.h"
 
 // How the room player answers one command when a script says so.
 enum class TReplyAction {

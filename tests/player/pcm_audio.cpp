@@ -80,3 +80,15 @@ TPcmAudio TPcmAudio::Slice(double fromSecond, double toSecond, int sampleRate) c
                           FSamples.begin() + 2 * frameAt(toSecond));
     return slice;
 }
+
+double TPcmAudio::LongestSilence(int channel, int sampleRate) const {
+    constexpr double kWindow = 0.005;
+    const double seconds = Seconds(sampleRate);
+    double longest = 0, run = 0;
+    for (double from = 0.1; from + kWindow <= seconds - 0.15; from += kWindow) {
+        const bool silent = Slice(from, from + kWindow, sampleRate).Level(channel) < 0.01;
+        run = silent ? run + kWindow : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}

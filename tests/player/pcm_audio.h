@@ -20,6 +20,9 @@ public:
     // root mean square level as a fraction of full scale. channel 0 is left.
     double Frequency(int channel, int sampleRate) const;
     double Level(int channel) const;
+    // The longest stretch of silence in the sound, in seconds, clear of its
+    // very start and end: 5 ms windows whose level is under 1 % of full scale.
+    double LongestSilence(int channel, int sampleRate) const;
 
 private:
     std::vector<int16_t> FSamples;  // interleaved left, right

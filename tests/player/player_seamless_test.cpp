@@ -22,6 +22,7 @@
 #include "pcm_fifo.h"
 #include "player/soundlevels.h"
 #include "player_process.h"
+#include "sound_server.h"
 #include "test_media.h"
 
 namespace {
@@ -146,20 +147,6 @@ std::vector<TTimeCode> ReadTimeCode(const TPcmAudio& heard, int channel, double 
     return code;
 }
 
-// The longest stretch of silence in the sound, in seconds, clear of its very
-// start and end: 5 ms windows whose level is under 1 % of full scale.
-double LongestSilence(const TPcmAudio& heard, int channel) {
-    constexpr double kWindow = 0.005;
-    const double seconds = heard.Seconds(kSampleRate);
-    double longest = 0, run = 0;
-    for (double from = 0.1; from + kWindow <= seconds - 0.15; from += kWindow) {
-        const bool silent = heard.Slice(from, from + kWindow, kSampleRate).Level(channel) < 0.01;
-        run = silent ? run + kWindow : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
-}
-
 // The checks on a time-coded song played whole with a change in its middle:
 // its length, its time code running on evenly across the change (nothing
 // repeated or skipped) at the key set, and no silence over 20 ms.
@@ -178,8 +165,8 @@ void ExpectUnbroken(const TPcmAudio& heard) {
             << "at second " << point.heard << " of the sound, second " << point.song
             << " of the song is heard";
     }
-    EXPECT_LE(LongestSilence(heard, 0), 0.02) << "left";
-    EXPECT_LE(LongestSilence(heard, 1), 0.02) << "right";
+    EXPECT_LE(heard.LongestSilence(0, kSampleRate), 0.02) << "left";
+    EXPECT_LE(heard.LongestSilence(1, kSampleRate), 0.02) << "right";
 }
 
 struct TSeamlessCase {
@@ -208,79 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TSeamlessCase{"guide off, stereo", kCodedChannels, {"8#"}},
                       TSeamlessCase{"sound mode", kCodedTracks, {"30#2"}},
                       TSeamlessCase{"guide off and on", kCodedTracks, {"8#", "7#"}}));
-
-// A real-time sound server of the test's own: PulseAudio with one null sink,
-// "room", on a socket in a folder of its own, and a recording of the sink's
-// monitor at the sink's rate. The player reaches it through PULSE_SERVER.
-class TSoundServer {
-public:
-    explicit TSoundServer(const fs::path& folder) : FFolder(folder) {
-        fs::remove_all(folder);  // a socket left by the last server's run
-        fs::create_directories(folder);
-        std::ofstream(folder / "default.pa")
-            << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-            << (folder / "native").string() << "\n"
-            << "load-module module-null-sink sink_name=room rate=48000 channels=2\n"
-            << "set-default-sink room\n";
-        FServer.emplace(
-            std::vector<std::string>{"/usr/bin/env", "HOME=" + folder.string(),
-                                     "XDG_RUNTIME_DIR=" + folder.string(), kServer,
-                                     "--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
-                                     (folder / "default.pa").string(), "--use-pid-file=no",
-                                     "--disable-shm=yes", "--log-target=stderr"},
-            folder / "server.log");
-        ::setenv("PULSE_SERVER", ("unix:" + (folder / "native").string()).c_str(), 1);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(folder / "native") && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!fs::exists(folder / "native")) {
-            throw std::runtime_error("PulseAudio did not start: see " +
-                                     (folder / "server.log").string());
-        }
-    }
-    ~TSoundServer() {
-        FRecorder.reset();
-        FServer.reset();
-        ::unsetenv("PULSE_SERVER");
-    }
-
-    static bool Installed() { return fs::exists(kServer) && fs::exists(kRecorder); }
-
-    void Record() {
-        FRecorder.emplace(
-            std::vector<std::string>{kRecorder, "--raw", "--format=s16le", "--rate=48000",
-                                     "--channels=2", "--latency-msec=10", "--device=room.monitor",
-                                     Recording().string()},
-            FFolder / "recorder.log");
-    }
-    // Ends the recording and returns it from its first sound to its last.
-    TPcmAudio Recorded() {
-        FRecorder->Terminate();
-        FRecorder.reset();
-        const TPcmAudio all = TPcmAudio::Load(Recording());
-        auto silent = [&](double at) {
-            return all.Slice(at, at + 0.001, kSampleRate).Level(1) < 0.01;
-        };
-        double first = 0, last = all.Seconds(kSampleRate);
-        while (first < last && silent(first)) {
-            first += 0.001;
-        }
-        while (last > first && silent(last - 0.001)) {
-            last -= 0.001;
-        }
-        return all.Slice(first, last, kSampleRate);
-    }
-
-private:
-    static constexpr const char* kServer = "/usr/bin/pulseaudio";
-    static constexpr const char* kRecorder = "/usr/bin/parec";
-    fs::path Recording() const { return FFolder / "room.pcm"; }
-
-    fs::path FFolder;
-    std::optional<TChildProgram> FServer;
-    std::optional<TChildProgram> FRecorder;
-};
 
 // Through a real-time sound server, as a room hears it: a guide switch and a
 // sound-mode change leave the time-coded song whole and never silent for more

@@ -10,17 +10,19 @@
 #include "link/timclient.h"
 #include "loopback_peer.h"
 #include "manualclock.h"
-#include "simulator/roomplayerserver.h"
-#include "simulator/songqueue.h"
+#include "room/roomserver.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
+#include "simulator/scriptedroomplayer.h"
 
 namespace {
 
 class SimulatorOnLoopback : public ::testing::Test {
 protected:
     void Serve(const std::string& scriptText) {
-        player = std::make_unique<TRoomPlayer>(room, TSimScript::Parse(scriptText).rules);
+        player = std::make_unique<TScriptedRoomPlayer>(room, TSimScript::Parse(scriptText).rules);
         listener.Listen("127.0.0.1:0");
-        thread = std::thread([this] { TRoomPlayerServer(listener, *player, log).Run(); });
+        thread = std::thread([this] { TRoomServer(listener, *player, log).Run(); });
         client.SetServerAddress(listener.Address());
     }
 
@@ -36,8 +38,9 @@ protected:
 
     TSongQueue songs;
     TManualClock clock;
-    TRoomState room{songs, clock};
-    std::unique_ptr<TRoomPlayer> player;
+    TClockPlayback clockPlayback{clock};
+    TRoomState room{songs, clockPlayback};
+    std::unique_ptr<TScriptedRoomPlayer> player;
     TIMCListener listener;
     std::ostringstream log;
     std::thread thread;

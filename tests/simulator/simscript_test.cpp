@@ -4,9 +4,10 @@
 #include <stdexcept>
 
 #include "manualclock.h"
-#include "simulator/roomplayer.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
+#include "simulator/scriptedroomplayer.h"
 #include "simulator/simscript.h"
-#include "simulator/songqueue.h"
 
 namespace {
 
@@ -80,17 +81,18 @@ TEST(SimScript, PatternsMatchTheWholeCommandACodeOrEverything) {
 
 class ScriptedRoom : public ::testing::Test {
 protected:
-    TRoomPlayer Player(const char* scriptText) {
-        return TRoomPlayer(room, TSimScript::Parse(scriptText).rules);
+    TScriptedRoomPlayer Player(const char* scriptText) {
+        return TScriptedRoomPlayer(room, TSimScript::Parse(scriptText).rules);
     }
 
     TSongQueue songs;
     TManualClock clock;
-    TRoomState room{songs, clock};
+    TClockPlayback clockPlayback{clock};
+    TRoomState room{songs, clockPlayback};
 };
 
 TEST_F(ScriptedRoom, AFixedTextAnswersInsteadOfTheRoom) {
-    TRoomPlayer player = Player("on 27#* reply 9#1\n");
+    TScriptedRoomPlayer player = Player("on 27#* reply 9#1\n");
     TReplyPlan plan = player.Answer("27#80");
     EXPECT_EQ(plan.action, TReplyAction::Reply);
     EXPECT_EQ(plan.text, "9#1");
@@ -98,7 +100,7 @@ TEST_F(ScriptedRoom, AFixedTextAnswersInsteadOfTheRoom) {
 }
 
 TEST_F(ScriptedRoom, ARuleWithoutTextShapesTheRoomsOwnAnswer) {
-    TRoomPlayer player = Player("on 27#* delay 50\non 1#* trickle 5\n");
+    TScriptedRoomPlayer player = Player("on 27#* delay 50\non 1#* trickle 5\n");
     TReplyPlan plan = player.Answer("27#80");
     EXPECT_EQ(plan.action, TReplyAction::Delay);
     EXPECT_EQ(plan.text, "9#80");
@@ -107,7 +109,7 @@ TEST_F(ScriptedRoom, ARuleWithoutTextShapesTheRoomsOwnAnswer) {
 }
 
 TEST_F(ScriptedRoom, ACountedRuleGivesWayToTheRoomWhenUsedUp) {
-    TRoomPlayer player = Player("on 38# x2 empty\n");
+    TScriptedRoomPlayer player = Player("on 38# x2 empty\n");
     EXPECT_EQ(player.Answer("38#").action, TReplyAction::Empty);
     EXPECT_EQ(player.Answer("38#").action, TReplyAction::Empty);
     TReplyPlan third = player.Answer("38#");
@@ -116,7 +118,7 @@ TEST_F(ScriptedRoom, ACountedRuleGivesWayToTheRoomWhenUsedUp) {
 }
 
 TEST_F(ScriptedRoom, TheFirstMatchingRuleDecides) {
-    TRoomPlayer player = Player("on 33# failure\non * silent\n");
+    TScriptedRoomPlayer player = Player("on 33# failure\non * silent\n");
     EXPECT_EQ(player.Answer("33#").action, TReplyAction::Failure);
     EXPECT_EQ(player.Answer("38#").action, TReplyAction::Silent);
 }

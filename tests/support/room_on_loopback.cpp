@@ -2,7 +2,6 @@
 
 #include "link/linkerror.h"
 #include "link/utf16.h"
-#include "simulator/replywriter.h"
 
 namespace testsupport {
 
@@ -13,7 +12,7 @@ constexpr uint32_t kRequestTimeout = 5000;
 }  // namespace
 
 RoomOnLoopback::RoomOnLoopback(TRoomSettings settings)
-    : state_(songs_, clock_, std::move(settings)), player_(state_, {}) {
+    : state_(songs_, playback_, std::move(settings)), responder_(state_) {
     listener_.SetRequestTimeout(kRequestTimeout);
     listener_.Listen("127.0.0.1:0");
     thread_ = std::thread([this] { Serve(); });
@@ -31,14 +30,14 @@ void RoomOnLoopback::Serve() {
             continue;
         }
         const std::string command = linkutf16::ToUtf8(request->ID());
-        TReplyPlan plan;
+        TRoomReply reply;
         {
             const std::lock_guard lock(mutex_);
             received_ << QString::fromStdString(command);
-            plan = player_.Answer(command);
+            reply = responder_.Respond(command);
         }
         try {
-            WriteReply(*peer, plan, request->ID());
+            reply.send(*peer, request->ID());
         } catch (const ELinkError&) {
             // The console gave up on the answer; it says so itself.
         }

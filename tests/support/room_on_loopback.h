@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "link/timclistener.h"
-#include "simulator/roomclock.h"
-#include "simulator/roomplayer.h"
-#include "simulator/roomstate.h"
-#include "simulator/songqueue.h"
+#include "room/roomresponder.h"
+#include "room/roomstate.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
 
 namespace testsupport {
 
@@ -68,8 +68,9 @@ private:
     mutable std::mutex mutex_;
     Clock clock_;
     SongList songs_;
+    TClockPlayback playback_{clock_};
     TRoomState state_;
-    TRoomPlayer player_;
+    TRoomResponder responder_;
     TIMCListener listener_;
     QStringList received_;
     std::thread thread_;

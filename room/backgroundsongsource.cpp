@@ -1,10 +1,10 @@
-#include "simulator/backgroundsongsource.h"
+#include "room/backgroundsongsource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <sstream>
 
-#include "simulator/logline.h"
+#include "room/logline.h"
 
 TBackgroundSongSource::TBackgroundSongSource(TFactory make, std::ostream& log)
     : FMake(std::move(make)), FLog(log), FThread([this] { Work(); }) {}

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "simulator/songqueue.h"
-#include "simulator/songsource.h"
+#include "room/songqueue.h"
+#include "room/songsource.h"
 
 // The room playlist of one room in the songs database, as the room player
 // reads it: entries in play order (the lowest play position first, ties in the

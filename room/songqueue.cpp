@@ -1,4 +1,4 @@
-#include "simulator/songqueue.h"
+#include "room/songqueue.h"
 
 #include <algorithm>
 

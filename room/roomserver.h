@@ -9,16 +9,16 @@
 
 #include "link/peerfilter.h"
 #include "link/timclistener.h"
-#include "simulator/roomplayer.h"
+#include "room/roomresponder.h"
 
 // Serves consoles until the listener stops, writing one line per request: the
 // command text and what the room player did. Requests are read from every
 // connection at once, so a slow or silent peer delays no other console; the
 // room answers them one by one on this thread.
-class TRoomPlayerServer {
+class TRoomServer {
 public:
-    TRoomPlayerServer(TIMCListener& listener, TRoomPlayer& player, std::ostream& log)
-        : FListener(listener), FPlayer(player), FLog(log) {}
+    TRoomServer(TIMCListener& listener, IRoomResponder& responder, std::ostream& log)
+        : FListener(listener), FResponder(responder), FLog(log) {}
 
     // between, when given, runs on the serving thread every kIdleMs, whatever
     // the connections do: the room's own work (the next song, the TV).
@@ -38,7 +38,7 @@ private:
     };
 
     TIMCListener& FListener;
-    TRoomPlayer& FPlayer;
+    IRoomResponder& FResponder;
     std::ostream& FLog;
     std::map<std::string, TRefusals> FRefusals;
 };
@@ -47,6 +47,6 @@ private:
 // HOST:PORT" to log when ready and serves until SIGINT or SIGTERM. With
 // allowed, only those peers are answered. Throws ELinkError when the address
 // cannot be listened on.
-void ServeUntilSignalled(const std::string& address, TRoomPlayer& player, std::ostream& log,
+void ServeUntilSignalled(const std::string& address, IRoomResponder& responder, std::ostream& log,
                          const std::function<void()>& between = {},
                          std::optional<TPeerFilter> allowed = std::nullopt);

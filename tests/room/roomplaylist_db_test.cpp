@@ -12,10 +12,11 @@
 
 #include "manualclock.h"
 #include "recordingplayback.h"
-#include "simulator/databasesongsource.h"
-#include "simulator/playeraccount.h"
-#include "simulator/roomstate.h"
-#include "simulator/songsdatabase.h"
+#include "room/databasesongsource.h"
+#include "room/playeraccount.h"
+#include "room/roomstate.h"
+#include "room/songsdatabase.h"
+#include "simulator/clockplayback.h"
 #include "support/admin_db.h"
 #include "support/test_paths.h"
 
@@ -93,7 +94,8 @@ protected:
     std::ostringstream log;
     TDatabaseSongSource songs{testsupport::testSettingIni(), kRoom, log};
     TManualClock clock;
-    TRoomState room{songs, clock};
+    TClockPlayback clockPlayback{clock};
+    TRoomState room{songs, clockPlayback};
 };
 
 TEST_F(RoomPlaylistInDatabase, PlaysEntriesByPositionThenOrderAddedAndRemovesEachAsItStarts) {
@@ -287,7 +289,8 @@ TEST_F(RoomPlaylistInDatabase, RecoversOnTheNextNeedAfterTheDatabaseWasOutOfReac
     }
     std::ostringstream unreachableLog;
     TDatabaseSongSource source(settings, kRoom, unreachableLog);
-    TRoomState unreachableRoom(source, clock);
+    TClockPlayback unreachablePlayback{clock};
+    TRoomState unreachableRoom(source, unreachablePlayback);
 
     EXPECT_EQ(unreachableRoom.Execute("2#a"), "0#");
     EXPECT_EQ(unreachableRoom.Execute("27#40"), "9#40");  // the room keeps answering

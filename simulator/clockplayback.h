@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "room/roomplayback.h"
+#include "room/songsource.h"
 #include "simulator/roomclock.h"
-#include "simulator/roomplayback.h"
-#include "simulator/songsource.h"
 
 // The simulator's playback: the song on the room player's screen and a running
 // clock, nothing heard. Every song plays for its length.

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "manualclock.h"
-#include "simulator/roomstate.h"
-#include "simulator/songqueue.h"
+#include "room/roomstate.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ class FreshRoomAnswers : public ::testing::TestWithParam<TCommandCase> {};
 TEST_P(FreshRoomAnswers, WithTheStatusTheConsoleActsOn) {
     TSongQueue songs;
     TManualClock clock;
-    TRoomState room(songs, clock);
+    TClockPlayback clockPlayback{clock};
+    TRoomState room(songs, clockPlayback);
     std::optional<std::string> reply = room.Execute(GetParam().command);
     if (GetParam().reply == nullptr) {
         EXPECT_FALSE(reply.has_value()) << *reply;
@@ -59,7 +61,8 @@ protected:
     TSongQueue songs;
     TManualClock clock;
     TRoomSettings settings;
-    TRoomState room{songs, clock, settings};
+    TClockPlayback clockPlayback{clock};
+    TRoomState room{songs, clockPlayback, settings};
 };
 
 TEST_F(RoomPlayback, ClockRunsPausesSeeksAndRestarts) {
@@ -145,7 +148,8 @@ TEST(RoomBetweenGuests, EveryBookingStartsAtTheVenuesSoundAndNeverPaused) {
         TSongQueue songs;
         songs.Add({813, 200});
         TManualClock clock;
-        TRoomState room{songs, clock, venue};
+        TClockPlayback clockPlayback{clock};
+        TRoomState room{songs, clockPlayback, venue};
         room.Execute("1#812");
         for (const char* guest : {"27#95", "31#9", "30#4", "8#", "39#3", "3#"}) {
             room.Execute(guest);

@@ -12,8 +12,9 @@
 #include "link/linkerror.h"
 #include "link/timclient.h"
 #include "loopback_peer.h"
-#include "simulator/roomplayerserver.h"
-#include "simulator/songqueue.h"
+#include "room/roomserver.h"
+#include "room/songqueue.h"
+#include "simulator/clockplayback.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         // The room's own work between requests, as the player does it; what it
         // finds playing is seen by the test through an atomic.
         thread = std::thread([this] {
-            TRoomPlayerServer(listener, player, log).Run([this] {
+            TRoomServer(listener, player, log).Run([this] {
                 room.CatchUp();
                 playing = room.Playback().Playing() ? room.Playback().Song().id : 0;
             });
@@ -64,8 +65,9 @@ protected:
 
     TSongQueue songs;
     TSteadyRoomClock clock;
-    TRoomState room{songs, clock};
-    TRoomPlayer player{room, {}};
+    TClockPlayback clockPlayback{clock};
+    TRoomState room{songs, clockPlayback};
+    TRoomResponder player{room};
     TIMCListener listener;
     std::ostringstream log;
     std::thread thread;

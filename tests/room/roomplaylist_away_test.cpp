@@ -16,10 +16,11 @@
 #include "link/timclient.h"
 #include "link/timclistener.h"
 #include "loopback_peer.h"
-#include "simulator/databasesongsource.h"
-#include "simulator/playeraccount.h"
-#include "simulator/roomplayerserver.h"
-#include "simulator/roomstate.h"
+#include "room/databasesongsource.h"
+#include "room/playeraccount.h"
+#include "room/roomserver.h"
+#include "room/roomstate.h"
+#include "simulator/clockplayback.h"
 #include "support/admin_db.h"
 #include "support/test_paths.h"
 
@@ -129,10 +130,11 @@ protected:
         thread = std::thread([this] {
             std::unique_ptr<ISongSource> songs =
                 OpenRoomPlaylist(kRoom.toStdString(), settings.toStdString(), announce, log);
-            TRoomState room(*songs, clock);
+            TClockPlayback clockPlayback{clock};
+            TRoomState room(*songs, clockPlayback);
             room.LogTo(log);
-            TRoomPlayer player(room, {});
-            TRoomPlayerServer(listener, player, serverLog).Run([&] {
+            TRoomResponder player(room);
+            TRoomServer(listener, player, serverLog).Run([&] {
                 room.CatchUp();
                 std::lock_guard lock(seen);
                 playing = room.Playback().Playing() ? room.Playback().Song().id : 0;

@@ -1,12 +1,10 @@
-#include "simulator/roomstate.h"
-#include "simulator/logline.h"
+#include "room/roomstate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
-#include <cerrno>
-
-#include "simulator/playback.h"
+#include "room/logline.h"
 
 namespace {
 
@@ -35,13 +33,6 @@ std::optional<std::string> SetLevel(std::string_view argument, int& level, int m
 }
 
 }  // namespace
-
-TRoomState::TRoomState(ISongSource& songs, IRoomClock& clock, TRoomSettings settings)
-    : FSongs(songs),
-      FSettings(std::move(settings)),
-      FDefaults(FSettings),
-      FOwnPlayback(std::make_unique<TClockPlayback>(clock)),
-      FPlayback(*FOwnPlayback) {}
 
 TRoomState::TRoomState(ISongSource& songs, IRoomPlayback& playback, TRoomSettings settings)
     : FSongs(songs), FSettings(std::move(settings)), FDefaults(FSettings), FPlayback(playback) {
@@ -126,6 +117,8 @@ void TRoomState::Log(const std::string& line) {
 
 bool TRoomState::StartFromPlaylist() {
     FNextStale = true;
+    // A song started or stopped: the playback learns again what follows it.
+    FFollowTold = false;
     if (!FPlayback.MediaFault().empty()) {
         // No song can play: nothing leaves the playlist, which waits for the
         // media folder (the TV and the folder's own log line say why).
@@ -197,7 +190,7 @@ std::optional<std::string> TRoomState::Execute(std::string_view command) {
     return reply;
 }
 
-TTvPicture TRoomState::Picture() {
+void TRoomState::ReadNext() {
     const bool playing = FPlayback.Playing();
     const int elapsed = playing ? FPlayback.ElapsedSeconds() : 0;
     // Read again after a while of the song as well: another console may have
@@ -218,6 +211,20 @@ TTvPicture TRoomState::Picture() {
                                 kPassOverLimit);
         FNextStale = false;
     }
+    // Only a song that plays is followed; while the room waits for its media
+    // or its song list, or has stopped taking songs, nothing follows by itself.
+    std::optional<TSong> follow = playing && Notice().empty() ? FNext : std::nullopt;
+    if (FPlayback.FollowsOn() && (!FFollowTold || follow != FFollowing)) {
+        FFollowing = follow;
+        FFollowTold = true;
+        FPlayback.Follow(follow);
+    }
+}
+
+TTvPicture TRoomState::Picture() {
+    const bool playing = FPlayback.Playing();
+    const int elapsed = playing ? FPlayback.ElapsedSeconds() : 0;
+    ReadNext();
     TTvPicture picture;
     picture.searchText = FSearchText;
     if (playing) {
@@ -231,6 +238,10 @@ TTvPicture TRoomState::Picture() {
 
 void TRoomState::UpdateScreen() {
     if (FScreen == nullptr) {
+        // A playback that follows on needs the next song all the same.
+        if (FPlayback.FollowsOn()) {
+            ReadNext();
+        }
         return;
     }
     TTvPicture picture = Picture();
@@ -252,6 +263,7 @@ std::string TRoomState::SongStarted() {
 
 std::string TRoomState::StartSong(std::optional<TSong> song) {
     FNextStale = true;
+    FFollowTold = false;
     // A picked song that cannot play gives way to the playlist.
     if (!(song && FPlayback.Start(*song)) && !StartFromPlaylist()) {
         return NothingPlays();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "recordingplayback.h"
-#include "simulator/roomstate.h"
-#include "simulator/songqueue.h"
+#include "room/roomstate.h"
+#include "room/songqueue.h"
 
 namespace {
 
@@ -122,6 +122,49 @@ TEST_F(RoomThroughPlayback, ASongThatFollowsOnByItselfStartsInItsOwnKey) {
     EXPECT_EQ(Run("33#"), "5#200#813");
     EXPECT_EQ(playback.keys.back(), 0);
     EXPECT_EQ(Run("13#"), "3#1");
+}
+
+// A playback that can go on to the next song by itself learns which song that
+// is, whenever it changes, and nothing while no song should follow; the song
+// still starts through the room, so that it leaves the playlist as it starts.
+TEST_F(RoomThroughPlayback, TellsAPlaybackThatFollowsOnTheNextSongWheneverItChanges) {
+    playback.followsOn = true;
+    songs.Add({813, 200});  // playlist key 1
+    songs.Add({814, 180});  // key 2
+    room.CatchUp();
+    EXPECT_TRUE(playback.follows.empty()) << "nothing plays: nothing follows";
+
+    Run("1#812");
+    EXPECT_EQ(playback.follows, std::vector<int>{813});
+    Run("20#");
+    Run("39#2");
+    EXPECT_EQ(playback.follows, std::vector<int>{813}) << "told once, not at every command";
+
+    songs.Remove(1);  // a console took 813 off the playlist
+    Run("20#");
+    EXPECT_EQ(playback.follows, (std::vector<int>{813, 814}));
+
+    playback.songEnded = true;
+    room.CatchUp();
+    EXPECT_EQ(playback.started.back(), 814) << "the song that follows starts through the room";
+    EXPECT_TRUE(songs.SongIds().empty()) << "and leaves the playlist as it starts";
+    EXPECT_EQ(playback.follows, (std::vector<int>{813, 814, 0})) << "the last song: none follows";
+
+    songs.Add({815, 170});
+    Run("20#");
+    Run("1#900");
+    EXPECT_EQ(playback.follows, (std::vector<int>{813, 814, 0, 815, 815}))
+        << "told again for the song that started in the meantime";
+
+    playback.unplayable = {815};
+    songs.Add({816, 160});
+    Run("20#");
+    EXPECT_EQ(playback.follows.back(), 816) << "a song without media does not follow";
+
+    playback.mediaFault = "The song folder is missing";
+    room.CatchUp();
+    Run("20#");
+    EXPECT_EQ(playback.follows.back(), 0) << "nothing follows while no song can play";
 }
 
 }  // namespace

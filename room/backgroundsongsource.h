@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "simulator/songqueue.h"
-#include "simulator/songsource.h"
+#include "room/songqueue.h"
+#include "room/songsource.h"
 
 // A song source whose every call to the database runs on a thread of its own,
 // so that the thread answering the consoles waits for it a bounded time at

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "simulator/backgroundsongsource.h"
+#include "room/backgroundsongsource.h"
 
 namespace {
 

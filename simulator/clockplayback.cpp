@@ -1,4 +1,4 @@
-#include "simulator/playback.h"
+#include "simulator/clockplayback.h"
 
 #include <algorithm>
 

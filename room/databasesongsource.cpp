@@ -1,4 +1,4 @@
-#include "simulator/databasesongsource.h"
+#include "room/databasesongsource.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,10 +10,10 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "simulator/backgroundsongsource.h"
-#include "simulator/logline.h"
-#include "simulator/playeraccount.h"
-#include "simulator/songsdatabase.h"
+#include "room/backgroundsongsource.h"
+#include "room/logline.h"
+#include "room/playeraccount.h"
+#include "room/songsdatabase.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "simulator/songsdatabase.h"
+#include "room/songsdatabase.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "simulator/songsource.h"
+#include "room/songsource.h"
 
 // What the room's TV shows over the song's picture, as the room decides it;
 // a screen draws it.

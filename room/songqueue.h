@@ -3,7 +3,7 @@
 #include <deque>
 #include <map>
 
-#include "simulator/songsource.h"
+#include "room/songsource.h"
 
 // The room playlist kept in memory. Songs it has never been told about get a
 // plausible length that depends only on their id, so runs are repeatable, and

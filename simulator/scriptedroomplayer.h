@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/roomstate.h"
+#include "room/roomresponder.h"
+#include "room/roomstate.h"
 #include "simulator/simscript.h"
 
 // What goes back on the wire for one request.
@@ -22,12 +23,14 @@ struct TReplyPlan {
 // The room player as a script shapes it: the first rule that matches a command
 // decides; without one, the room answers. A rule with a fixed text leaves the
 // room untouched; one without a text shapes the room's own answer.
-class TRoomPlayer {
+class TScriptedRoomPlayer final : public IRoomResponder {
 public:
-    TRoomPlayer(TRoomState& room, std::vector<TScriptRule> rules)
+    TScriptedRoomPlayer(TRoomState& room, std::vector<TScriptRule> rules)
         : FRoom(room), FRules(std::move(rules)) {}
 
     TReplyPlan Answer(std::string_view command);
+    // The plan for command, carried out by WriteReply.
+    TRoomReply Respond(const std::string& command) override;
 
 private:
     TRoomState& FRoom;

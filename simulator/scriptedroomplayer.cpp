@@ -1,4 +1,6 @@
-#include "simulator/roomplayer.h"
+#include "simulator/scriptedroomplayer.h"
+
+#include "simulator/replywriter.h"
 
 namespace {
 
@@ -10,7 +12,7 @@ bool ShapesARoomAnswer(TReplyAction action) {
 }  // namespace
 
 std::string TReplyPlan::Describe() const {
-    std::string shown = text ? (text->empty() ? "(no String)" : *text) : "failure marker";
+    std::string shown = DescribeReplyText(text);
     if (action == TReplyAction::Reply) {
         return shown;
     }
@@ -27,7 +29,7 @@ std::string TReplyPlan::Describe() const {
     return description;
 }
 
-TReplyPlan TRoomPlayer::Answer(std::string_view command) {
+TReplyPlan TScriptedRoomPlayer::Answer(std::string_view command) {
     for (TScriptRule& rule : FRules) {
         if (!rule.Matches(command)) {
             continue;
@@ -42,4 +44,12 @@ TReplyPlan TRoomPlayer::Answer(std::string_view command) {
         return plan;
     }
     return TReplyPlan{TReplyAction::Reply, 0, FRoom.Execute(command)};
+}
+
+TRoomReply TScriptedRoomPlayer::Respond(const std::string& command) {
+    TReplyPlan plan = Answer(command);
+    std::string said = plan.Describe();
+    return {std::move(said), [plan = std::move(plan)](TIMCPeer& peer, const std::u16string& id) {
+                WriteReply(peer, plan, id);
+            }};
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/roomplayback.h"
+#include "room/roomplayback.h"
 
 // A playback that plays nothing and records what the room tells it; a test
 // says which songs cannot be played, when the song playing ends and where it is.
@@ -43,6 +43,12 @@ public:
         return true;
     }
 
+    bool FollowsOn() const override { return followsOn; }
+    // Each song the room says follows, 0 for none.
+    void Follow(const std::optional<TSong>& next) override {
+        follows.push_back(next ? next->id : 0);
+    }
+
     void SetVolume(int level) override { volumes.push_back(level); }
     void SetKey(int semitones) override { keys.push_back(semitones); }
     void SetVocalGuide(bool on) override { guides.push_back(on); }
@@ -54,7 +60,9 @@ public:
     // Where the song playing is; a test moves it on.
     int elapsed = 0;
     bool songEnded = false;
-    std::vector<int> started, volumes, keys, modes;
+    // Whether the playback says it can go on to the next song by itself.
+    bool followsOn = false;
+    std::vector<int> started, follows, volumes, keys, modes;
     std::vector<bool> guides;
 
 private:

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "recordingplayback.h"
-#include "simulator/roomstate.h"
-#include "simulator/songqueue.h"
+#include "room/roomstate.h"
+#include "room/songqueue.h"
 
 // Readable failures: found by the printer next to the types it prints.
 void PrintTo(const TSong& song, std::ostream* out) {

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "simulator/roomclock.h"
-#include "simulator/roomplayback.h"
-#include "simulator/songsource.h"
-#include "simulator/tvscreen.h"
+#include "room/roomplayback.h"
+#include "room/songsource.h"
+#include "room/tvscreen.h"
 
 // What a room starts with; a script may set any of it.
 struct TRoomSettings {
@@ -46,8 +45,6 @@ public:
     // What the TV says while the playlist cannot be read and a song is wanted.
     static constexpr const char* kWaitingForSongs = "waiting for the song list";
 
-    // The simulator's room: songs play on a clock, nothing is heard.
-    TRoomState(ISongSource& songs, IRoomClock& clock, TRoomSettings settings = {});
     // A room that plays through playback, which learns the room's sound at once.
     TRoomState(ISongSource& songs, IRoomPlayback& playback, TRoomSettings settings = {});
     ~TRoomState();
@@ -112,6 +109,9 @@ private:
     std::string KeyShown() const;
     std::string ProgressShown() const;
     void UpdateScreen();
+    // Reads the next song when it may have changed, and tells a playback that
+    // follows on.
+    void ReadNext();
     TTvPicture Picture();
 
     static const std::map<std::string, THandler, std::less<>>& Handlers();
@@ -120,8 +120,6 @@ private:
     TRoomSettings FSettings;
     // The sound the room was started with: each booking starts from it again.
     const TRoomSettings FDefaults;
-    // The clock playback when the room makes its own; empty when it was given one.
-    std::unique_ptr<IRoomPlayback> FOwnPlayback;
     IRoomPlayback& FPlayback;
     std::string FSearchText;
     std::string FTabletAddress;
@@ -148,4 +146,8 @@ private:
     int FNextReadAtSecond = 0;
     // The source's reading of the playlist that FNext comes from.
     uint64_t FNextGeneration = 0;
+    // The song the playback was last told to follow with, and whether it was
+    // told since the song playing started (a playback starts with none).
+    std::optional<TSong> FFollowing;
+    bool FFollowTold = true;
 };

@@ -1,12 +1,11 @@
-#include "simulator/roomplayerserver.h"
+#include "room/roomserver.h"
 
 #include <csignal>
 
 #include "link/linkerror.h"
 #include "link/utf16.h"
-#include "simulator/replywriter.h"
 
-void TRoomPlayerServer::Run(const std::function<void()>& between) {
+void TRoomServer::Run(const std::function<void()>& between) {
     using TClock = std::chrono::steady_clock;
     auto nextBetween = TClock::now();
     while (std::optional<TListenerEvent> event = FListener.NextEvent(kIdleMs)) {
@@ -31,19 +30,19 @@ void TRoomPlayerServer::Run(const std::function<void()>& between) {
     }
 }
 
-void TRoomPlayerServer::Serve(TListenerEvent& event) {
+void TRoomServer::Serve(TListenerEvent& event) {
     IMessageData& request = *event.request;
     std::string command = linkutf16::ToUtf8(request.ID());
-    TReplyPlan plan = FPlayer.Answer(command);
-    FLog << command << " -> " << plan.Describe() << std::endl;
+    TRoomReply reply = FResponder.Respond(command);
+    FLog << command << " -> " << reply.said << std::endl;
     try {
-        WriteReply(*event.peer, plan, request.ID());
+        reply.send(*event.peer, request.ID());
     } catch (const ELinkError& failure) {
         FLog << "reply not delivered: " << failure.what() << std::endl;
     }
 }
 
-void TRoomPlayerServer::Refused(const std::string& address) {
+void TRoomServer::Refused(const std::string& address) {
     const auto now = std::chrono::steady_clock::now();
     // A peer that keeps trying is not a line each time; the table forgets
     // everyone rather than grow without end.
@@ -76,7 +75,7 @@ void StopOnSignal(int) {
 
 }  // namespace
 
-void ServeUntilSignalled(const std::string& address, TRoomPlayer& player, std::ostream& log,
+void ServeUntilSignalled(const std::string& address, IRoomResponder& responder, std::ostream& log,
                          const std::function<void()>& between, std::optional<TPeerFilter> allowed) {
     TIMCListener listener;
     listener.Listen(address);
@@ -87,7 +86,7 @@ void ServeUntilSignalled(const std::string& address, TRoomPlayer& player, std::o
     std::signal(SIGINT, StopOnSignal);
     std::signal(SIGTERM, StopOnSignal);
     log << "listening on " << listener.Address() << std::endl;
-    TRoomPlayerServer(listener, player, log).Run(between);
+    TRoomServer(listener, responder, log).Run(between);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     gListener = nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "simulator/songsource.h"
+#include "room/songsource.h"
 
 // What the room plays its songs through: the simulator's clock, or a media
 // backend that really plays them. The room keeps its rules (statuses, the
@@ -34,6 +35,17 @@ public:
     // through this playback by the room's rules (false: nothing plays now).
     // True when the song playing changed.
     virtual bool CatchUp(const std::function<bool()>& startNext) = 0;
+
+    // A playback that can open the next song ahead and go on to it the moment
+    // the song playing ends, with no gap and without closing the sound device,
+    // says so: the room then reads ahead and tells it the song to follow.
+    virtual bool FollowsOn() const { return false; }
+    // The song the room would start when the one playing ends, as the room
+    // last read its playlist; nothing: none. Told again whenever that changes.
+    // The room still starts that song by Start once the song playing has
+    // ended (so that it leaves the playlist as it starts): a playback that
+    // has gone on to it already takes it as started.
+    virtual void Follow(const std::optional<TSong>& /*next*/) {}
 
     // The room's sound, told whenever the room changes it. The clock has no
     // sound, so these do nothing unless a backend plays.
