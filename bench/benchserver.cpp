@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlError>
 #include <iostream>
 #include <stdexcept>
 
@@ -123,6 +124,29 @@ QString TBenchServer::Run(const QString& script, const QStringList& arguments,
         throw std::runtime_error((script + ' ' + arguments.join(' ') + " failed").toStdString());
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QSqlDatabase TBenchServer::OpenAdmin(const QString& connectionName, const QString& database) const {
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+    admin.setUserName(QStringLiteral("root"));
+    if (!database.isEmpty()) {
+        admin.setDatabaseName(database);
+    }
+    admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + SocketPath());
+    if (!admin.open()) {
+        throw std::runtime_error("administrator's connection: " +
+                                 admin.lastError().text().toStdString());
+    }
+    return admin;
+}
+
+QSqlQuery RunStatement(QSqlDatabase& db, const QString& statement) {
+    QSqlQuery query(db);
+    if (!query.exec(statement)) {
+        throw std::runtime_error(statement.toStdString() + ": " +
+                                 query.lastError().text().toStdString());
+    }
+    return query;
 }
 
 QMap<QString, QString> ReadEnvFile(const QString& file) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,11 @@ public:
     QString SocketPath() const { return folder_ + QStringLiteral("/mysqld.sock"); }
     int Port() const { return port_; }
     static QString SongsDatabase() { return QStringLiteral("bench_lagu"); }
+    // An administrator's connection on the server's socket, named
+    // connectionName, in database (none when empty); throws
+    // std::runtime_error when it cannot be opened.
+    QSqlDatabase OpenAdmin(const QString& connectionName,
+                           const QString& database = SongsDatabase()) const;
 
 private:
     QString Run(const QString& script, const QStringList& arguments, int timeoutSeconds) const;
@@ -42,6 +49,10 @@ private:
     int port_ = 0;
     bool started_ = false;
 };
+
+// Runs one statement on db and returns its query; throws std::runtime_error
+// with the statement and the server's error when it fails.
+QSqlQuery RunStatement(QSqlDatabase& db, const QString& statement);
 
 // The NAME=VALUE lines of an account file of the build (db/account.env,
 // db/desk-account.env), quotes taken off. Throws std::runtime_error when it

@@ -458,12 +458,7 @@ int main(int argc, char** argv) {
             ReadEnvFile(QStringLiteral(LYRABOX_BINARY_DIR "/db/desk-account.env"));
         const QString deskUser = deskEnv.value(QStringLiteral("LYRABOX_DESK_DB_USER"));
 
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), "admin");
-        admin.setUserName(QStringLiteral("root"));
-        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
-        if (!admin.open()) {
-            throw std::runtime_error("administrator: " + admin.lastError().text().toStdString());
-        }
+        QSqlDatabase admin = server.OpenAdmin(QStringLiteral("admin"), QString());
         PrepareVenue(admin, options.consoles);
 
         const DeskSettings settings =

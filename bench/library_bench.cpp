@@ -203,16 +203,9 @@ int main(int argc, char** argv) {
         // A song group of its own (the generated catalogue's songs name
         // groups the group table need not list), made by the administrator.
         {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), "admin");
-            admin.setUserName(QStringLiteral("root"));
-            admin.setDatabaseName(TBenchServer::SongsDatabase());
-            admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
-            if (!admin.open() ||
-                !QSqlQuery(admin).exec(QStringLiteral(
-                    "INSERT IGNORE INTO golongan (idgolongan, golongan) VALUES (900, 'BENCH')"))) {
-                throw std::runtime_error("administrator: " +
-                                         admin.lastError().text().toStdString());
-            }
+            QSqlDatabase admin = server.OpenAdmin(QStringLiteral("admin"));
+            RunStatement(admin, QStringLiteral("INSERT IGNORE INTO golongan (idgolongan, golongan) "
+                                               "VALUES (900, 'BENCH')"));
         }
         choices.idgolongan = 900;
         choices.withDuplicates = true;

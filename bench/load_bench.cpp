@@ -608,15 +608,7 @@ int main(int argc, char** argv) {
                             QStringLiteral(LYRABOX_BINARY_DIR "/db/account.env"));
         const QString loadReport = server.StartWithCatalogue(options.songs, options.keepCatalogue);
 
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("admin"));
-        admin.setUserName(QStringLiteral("root"));
-        admin.setDatabaseName(TBenchServer::SongsDatabase());
-        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
-        if (!admin.open()) {
-            throw std::runtime_error("administrator's connection: " +
-                                     admin.lastError().text().toStdString());
-        }
+        QSqlDatabase admin = server.OpenAdmin(QStringLiteral("admin"));
         // Each run starts with empty playlists in the consoles' rooms.
         QSqlQuery(admin).exec(QStringLiteral("DELETE FROM playlist WHERE namaroom LIKE 'LOAD %'"));
         QSqlQuery(admin).exec(QStringLiteral("FLUSH STATUS"));

@@ -4,6 +4,7 @@
 // position, and the CPU use of playing a 720p song with the key shifted.
 // Usage and method in bench/README.md.
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "bench/benchspawn.h"
 #include "bench/framewatch.h"
 #include "bench/playerprocess.h"
+#include "bench/songgap.h"
 #include "bench/speaker.h"
 
 namespace {
@@ -47,18 +49,24 @@ const double kShiftedTone = kTone * std::pow(2.0, kKeyShift / 12.0);  // 493.9 H
 // Seeks go between these two positions, one in each half.
 constexpr int kEarlySecond = 5;
 constexpr int kLateSecond = 40;
-// The pipe between mpv and the bench's loudspeaker: 4 KiB, 21 ms of sound,
-// the order of a sound card's period.
-constexpr int kPipeBytes = 4096;
 
 constexpr double kTargetFirstFrameMs = 1000;
-constexpr double kTargetKeyMs = 500;
+// A singer hears the new key at once, anywhere in the song.
+constexpr double kTargetKeyMs = 150;
 constexpr double kTargetSeekMs = 1000;
+// A seek on a song with a key frame every 2 s.
+constexpr double kTargetShortGopSeekMs = 500;
+// From the last sound of a song to the first of the next, and the sound
+// device kept open between them (one stream for the whole playlist).
+constexpr double kTargetGapMs = 300;
 constexpr double kTargetCpuPercent = 50;
 
 struct TOptions {
     int runs = 7;
     int cpuWindows = 6;
+    int gapRuns = 3;
+    // Only the figures of the sound: key, seek and the gap between songs.
+    bool soundOnly = false;
     // mpv options for every player the bench starts, after its own.
     std::vector<std::string> mpv;
 };
@@ -69,10 +77,14 @@ TOptions ReadOptions(int argc, char** argv) {
         const std::string text = argv[i];
         if (text == "--mpv" && i + 1 < argc) {
             options.mpv.push_back(argv[++i]);
+        } else if (text == "--sound_only") {
+            options.soundOnly = true;
         } else if (!ReadNumberOption(text, "runs", options.runs) &&
-                   !ReadNumberOption(text, "cpu_windows", options.cpuWindows)) {
+                   !ReadNumberOption(text, "cpu_windows", options.cpuWindows) &&
+                   !ReadNumberOption(text, "gap_runs", options.gapRuns)) {
             throw std::runtime_error(
-                "usage: bench_player [--runs=N] [--cpu_windows=N] [--mpv NAME=VALUE]...");
+                "usage: bench_player [--runs=N] [--cpu_windows=N] [--gap_runs=N] [--sound_only] "
+                "[--mpv NAME=VALUE]...");
         }
     }
     return options;
@@ -199,7 +211,7 @@ std::vector<TSeries> FirstFrame(const std::filesystem::path& work, const TOption
 }
 
 // Waits for the tone and says how long after sent it was heard.
-double HeardAfter(const TPipeSpeaker& speaker, double tone, double other, int64_t fromFrame,
+double HeardAfter(const TRoomSpeaker& speaker, double tone, double other, int64_t fromFrame,
                   TClock::time_point sent, const std::string& what) {
     const std::optional<int64_t> frame = speaker.WaitForTone(tone, other, fromFrame, 5s);
     if (!frame) {
@@ -211,20 +223,14 @@ double HeardAfter(const TPipeSpeaker& speaker, double tone, double other, int64_
 }
 
 // A key change and a seek, each from the command to its sound coming out of
-// the loudspeaker pipe.
-void SeekRuns(TBenchPlayer& player, const TPipeSpeaker& speaker, const TOptions& options,
+// the room's loudspeaker: the player's sound through a real-time sound server.
+void SeekRuns(TBenchPlayer& player, const TRoomSpeaker& speaker, const TOptions& options,
               TSeries& seek);
 
 std::vector<TSeries> KeyAndSeek(const std::filesystem::path& work, const TOptions& options) {
-    TPipeSpeaker speaker(work / "speaker.pipe", kPipeBytes);
-    TBenchPlayer player(
-        work / "media",
-        WithOptions({"vo=null", "ao=pcm", "ao-pcm-file=" + (work / "speaker.pipe").string(),
-                     "ao-pcm-waveheader=no", "audio-format=s16", "audio-samplerate=48000",
-                     "audio-channels=stereo"},
-                    options),
-        work / "player-sound.log");
-    std::cout << "loudspeaker pipe: " << speaker.PipeBytes() << " bytes" << std::endl;
+    TRoomSpeaker speaker(work / "pulse");
+    TBenchPlayer player(work / "media", WithOptions({"vo=null", "ao=pulse"}, options),
+                        work / "player-sound.log");
     // The file's own level, so that the tone is as loud as it was made.
     Expect(player, "27#100", "9#");
 
@@ -235,6 +241,11 @@ std::vector<TSeries> KeyAndSeek(const std::filesystem::path& work, const TOption
         const int64_t start = speaker.Frames();
         Expect(player, "1#" + std::to_string(kSongId), "5#");
         HeardAfter(speaker, kTone, kShiftedTone, start, TClock::now(), "the song's start");
+        if (run == 0) {
+            // The player's stream is open: the sink now runs at the latency it asked for.
+            std::cout << "sound server's sink latency: "
+                      << speaker.MeasureSinkLatency().count() / 1000.0 << " ms" << std::endl;
+        }
         std::this_thread::sleep_for(1s);
         const int64_t from = speaker.Frames();
         const TClock::time_point sent = TClock::now();
@@ -269,8 +280,10 @@ std::vector<TSeries> KeyAndSeek(const std::filesystem::path& work, const TOption
     TSeries seek{
         "seek to the sound of the new position, key frame every 8.3 s", "ms", {}, kTargetSeekMs};
     SeekRuns(player, speaker, options, seek);
-    TSeries shortGop{
-        "seek to the sound of the new position, key frame every 2 s", "ms", {}, kTargetSeekMs};
+    TSeries shortGop{"seek to the sound of the new position, key frame every 2 s",
+                     "ms",
+                     {},
+                     kTargetShortGopSeekMs};
     const int64_t start = speaker.Frames();
     Expect(player, "1#" + std::to_string(kShortGopSongId), "5#");
     HeardAfter(speaker, kTone, kSecondHalfTone, start, TClock::now(), "the second song's start");
@@ -281,7 +294,7 @@ std::vector<TSeries> KeyAndSeek(const std::filesystem::path& work, const TOption
 
 // Seeks to a second in the song's second half and back to one in its first,
 // in turn, each from the command to the tone of the new position heard.
-void SeekRuns(TBenchPlayer& player, const TPipeSpeaker& speaker, const TOptions& options,
+void SeekRuns(TBenchPlayer& player, const TRoomSpeaker& speaker, const TOptions& options,
               TSeries& seek) {
     for (int run = 0; run < options.runs; ++run) {
         const bool late = run % 2 == 0;
@@ -326,9 +339,17 @@ TSeries Cpu(const std::filesystem::path& work, const TOptions& options, int keyS
     return cpu;
 }
 
+std::vector<TSeries> Gaps(const std::filesystem::path& work, const TOptions& options) {
+    const TSongGaps gaps = MeasureSongGaps(work, options.mpv, options.gapRuns);
+    TSeries streams{"sound streams opened for a playlist of 3 songs", "streams", {}, 2};
+    streams.values.assign(gaps.streams.begin(), gaps.streams.end());
+    return {{"gap between songs, last sound to first", "ms", gaps.gapsMs, kTargetGapMs}, streams};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
     try {
         const TOptions options = ReadOptions(argc, argv);
         const std::filesystem::path work =
@@ -337,11 +358,14 @@ int main(int argc, char** argv) {
         MakeSong(work / "media", kShortGopSongId, kShortGopFrames);
 
         std::vector<TSeries> all;
-        for (auto part : std::vector<std::function<std::vector<TSeries>()>>{
-                 [&] { return FirstFrame(work, options); },
-                 [&] { return KeyAndSeek(work, options); },
-                 [&] { return std::vector<TSeries>{Cpu(work, options, kKeyShift)}; },
-                 [&] { return std::vector<TSeries>{Cpu(work, options, 0)}; }}) {
+        std::vector<std::function<std::vector<TSeries>()>> parts = {
+            [&] { return KeyAndSeek(work, options); }, [&] { return Gaps(work, options); }};
+        if (!options.soundOnly) {
+            parts.insert(parts.begin(), [&] { return FirstFrame(work, options); });
+            parts.push_back([&] { return std::vector<TSeries>{Cpu(work, options, kKeyShift)}; });
+            parts.push_back([&] { return std::vector<TSeries>{Cpu(work, options, 0)}; });
+        }
+        for (const auto& part : parts) {
             for (const TSeries& series : part()) {
                 PrintRuns(series);
                 all.push_back(series);

@@ -91,15 +91,6 @@ void MakeSong(const fs::path& folder, int songId) {
     fs::last_write_time(song, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
-QSqlQuery Run(QSqlDatabase& admin, const QString& statement) {
-    QSqlQuery query(admin);
-    if (!query.exec(statement)) {
-        throw std::runtime_error(statement.toStdString() + ": " +
-                                 query.lastError().text().toStdString());
-    }
-    return query;
-}
-
 struct TFigures {
     int lost = 0;
     int late = 0;
@@ -128,15 +119,8 @@ public:
 
     void Prepare() {
         std::cout << server.StartWithCatalogue(200, true).toStdString() << std::endl;
-        admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("admin"));
-        admin.setUserName(QStringLiteral("root"));
-        admin.setDatabaseName(TBenchServer::SongsDatabase());
-        admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
-        if (!admin.open()) {
-            throw std::runtime_error("administrator's connection: " +
-                                     admin.lastError().text().toStdString());
-        }
-        QSqlQuery ids = Run(
+        admin = server.OpenAdmin(QStringLiteral("admin"));
+        QSqlQuery ids = RunStatement(
             admin, QStringLiteral("SELECT idlagu FROM lagu ORDER BY idlagu LIMIT %1").arg(kSongs));
         while (ids.next()) {
             songIds.push_back(ids.value(0).toInt());
@@ -161,8 +145,8 @@ public:
     // The room player's sessions end, as when its server goes away.
     void EndPlayerSessions() {
         QSqlQuery sessions =
-            Run(admin, QStringLiteral("SELECT id FROM information_schema.processlist "
-                                      "WHERE user = 'lyrabox_player'"));
+            RunStatement(admin, QStringLiteral("SELECT id FROM information_schema.processlist "
+                                               "WHERE user = 'lyrabox_player'"));
         while (sessions.next()) {
             QSqlQuery(admin).exec(
                 QStringLiteral("KILL CONNECTION %1").arg(sessions.value(0).toInt()));
@@ -171,8 +155,9 @@ public:
 
     std::set<int64_t> Entries() {
         std::set<int64_t> keys;
-        QSqlQuery rows = Run(admin, QStringLiteral("SELECT id FROM playlist WHERE namaroom = '%1'")
-                                        .arg(QString::fromStdString(kRoom)));
+        QSqlQuery rows =
+            RunStatement(admin, QStringLiteral("SELECT id FROM playlist WHERE namaroom = '%1'")
+                                    .arg(QString::fromStdString(kRoom)));
         while (rows.next()) {
             keys.insert(rows.value(0).toLongLong());
         }
@@ -240,15 +225,16 @@ public:
 
 TFigures TBench::RunRow(const TFault& fault) {
     PointSettingsAt(GoodHost());
-    Run(admin, QStringLiteral("DELETE FROM playlist WHERE namaroom = '%1'")
-                   .arg(QString::fromStdString(kRoom)));
+    RunStatement(admin, QStringLiteral("DELETE FROM playlist WHERE namaroom = '%1'")
+                            .arg(QString::fromStdString(kRoom)));
     std::map<int64_t, int> seeded;  // entry -> song
     for (size_t i = 0; i < songIds.size(); ++i) {
-        Run(admin, QStringLiteral("INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) "
-                                  "VALUES (%1, '%2', 'B%1', %3)")
-                       .arg(i + 1)
-                       .arg(QString::fromStdString(kRoom))
-                       .arg(songIds[i]));
+        RunStatement(admin,
+                     QStringLiteral("INSERT INTO playlist (idplaylist, namaroom, ukey, idlagu) "
+                                    "VALUES (%1, '%2', 'B%1', %3)")
+                         .arg(i + 1)
+                         .arg(QString::fromStdString(kRoom))
+                         .arg(songIds[i]));
     }
     size_t added = 0;
     int64_t brokenKey = -1;

@@ -57,8 +57,12 @@ TBenchPlayer::TBenchPlayer(const std::filesystem::path& media,
         FPid = -1;
         throw std::runtime_error("cannot start " LYRABOX_PLAYER_PATH);
     }
-    const std::string line = ReadLine();
+    // A player with a room says where its playlist comes from first.
+    std::string line = ReadLine();
     const std::string prefix = "listening on 127.0.0.1:";
+    while (line.rfind("playlist of ", 0) == 0) {
+        line = ReadLine();
+    }
     if (line.rfind(prefix, 0) != 0) {
         ::kill(FPid, SIGKILL);
         ::waitpid(FPid, nullptr, 0);

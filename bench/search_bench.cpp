@@ -384,14 +384,7 @@ int main(int argc, char** argv) {
         // The console's settings holder reads setting.ini from its working folder.
         QDir::setCurrent(server.Folder());
         Connections run;
-        run.admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("baseline"));
-        run.admin.setUserName(QStringLiteral("root"));
-        run.admin.setDatabaseName(TBenchServer::SongsDatabase());
-        run.admin.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + server.SocketPath());
-        if (!run.admin.open()) {
-            throw std::runtime_error("baseline connection: " +
-                                     run.admin.lastError().text().toStdString());
-        }
+        run.admin = server.OpenAdmin(QStringLiteral("baseline"));
         QSqlQuery(run.admin).exec(
             QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
         connections = &run;

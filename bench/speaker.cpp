@@ -1,13 +1,24 @@
 #include "bench/speaker.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
-#include <string>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,7 +26,7 @@ constexpr int kFrameBytes = 4;  // two channels of 16 bits
 
 // The power of one frequency in a block of samples (Goertzel's algorithm).
 double Power(const int16_t* samples, int count, double frequency) {
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / TPipeSpeaker::kSampleRate);
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / TRoomSpeaker::kSampleRate);
     double previous = 0;
     double beforePrevious = 0;
     for (int i = 0; i < count; ++i) {
@@ -27,82 +38,122 @@ double Power(const int16_t* samples, int count, double frequency) {
            coefficient * previous * beforePrevious;
 }
 
+// Starts args (args[0] a full path) with its standard error into errorFile
+// and its standard output into outputFd, or into errorFile too when -1.
+pid_t Spawn(std::vector<std::string> args, const fs::path& errorFile, int outputFd = -1) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
+    pid_t pid = -1;
+    const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) {
+        throw std::runtime_error(args[0] + " cannot be started (scripts/deps.sh installs it)");
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid) {
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
 }  // namespace
 
-TPipeSpeaker::TPipeSpeaker(const std::filesystem::path& path, int pipeBytes) : FPath(path) {
-    std::filesystem::remove(path);
-    if (::mkfifo(path.c_str(), 0644) != 0) {
-        throw std::runtime_error("cannot make the pipe " + path.string());
+TRoomSpeaker::TRoomSpeaker(const fs::path& folder) : FFolder(folder) {
+    fs::remove_all(folder);  // a socket left by the last run's server
+    fs::create_directories(folder);
+    const fs::path socket = folder / "native";
+    std::ofstream(folder / "default.pa")
+        << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string()
+        << "\n"
+        << "load-module module-null-sink sink_name=room rate=48000 channels=2\n"
+        << "set-default-sink room\n";
+    // Its own home and runtime folder: nothing of a desktop's sound server
+    // is read or reached.
+    FServer = Spawn({"/usr/bin/env", "HOME=" + folder.string(),
+                     "XDG_RUNTIME_DIR=" + folder.string(), "/usr/bin/pulseaudio", "--daemonize=no",
+                     "--exit-idle-time=-1", "-n", "-F", (folder / "default.pa").string(),
+                     "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
+                    folder / "server.log");
+    ::setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+    const auto giveUp = TClock::now() + std::chrono::seconds(10);
+    while (!fs::exists(socket) && TClock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Read and write: the pipe never sees its last writer go, and mpv's open
-    // for writing does not wait for a reader.
-    FFd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (FFd < 0) {
-        throw std::runtime_error("cannot open the pipe " + path.string());
+    if (!fs::exists(socket)) {
+        Stop(FServer);
+        throw std::runtime_error("PulseAudio did not start: see " +
+                                 (folder / "server.log").string());
     }
-    FPipeBytes = ::fcntl(FFd, F_SETPIPE_SZ, pipeBytes);
-    if (FPipeBytes < 0) {
-        FPipeBytes = ::fcntl(FFd, F_GETPIPE_SZ);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
     }
+    // 5 ms fragments: the recording arrives close to when the sink takes it.
+    FRecorder = Spawn({"/usr/bin/parec", "--raw", "--format=s16le", "--rate=48000", "--channels=2",
+                       "--latency-msec=5", "--device=room.monitor"},
+                      folder / "recorder.log", pipeFds[1]);
+    ::close(pipeFds[1]);
+    FRecording = pipeFds[0];
     FReader = std::thread([this] { Read(); });
 }
 
-TPipeSpeaker::~TPipeSpeaker() {
+TRoomSpeaker::~TRoomSpeaker() {
     FStopping = true;
+    Stop(FRecorder);  // its end of the pipe closes: the reader's read returns
     FReader.join();
-    ::close(FFd);
-    std::filesystem::remove(FPath);
+    ::close(FRecording);
+    Stop(FServer);
+    ::unsetenv("PULSE_SERVER");
 }
 
-void TPipeSpeaker::Read() {
-    std::vector<int16_t> buffer;
-    double owedFrames = 0;
-    TClock::time_point last = TClock::now();
-    TClock::time_point next = last;
+void TRoomSpeaker::Read() {
+    std::vector<int16_t> buffer(4096 * 2);
+    std::vector<char> partial;  // a frame cut by a read
     while (!FStopping) {
-        next += kTick;
-        std::this_thread::sleep_until(next);
+        const ssize_t got = ::read(FRecording, buffer.data(), buffer.size() * sizeof(int16_t));
         const TClock::time_point now = TClock::now();
-        owedFrames += std::chrono::duration<double>(now - last).count() * kSampleRate;
-        last = now;
-        const int wanted = static_cast<int>(owedFrames);
-        if (wanted <= 0) {
-            continue;
+        if (got <= 0) {
+            return;
         }
-        buffer.resize(static_cast<size_t>(wanted) * 2);
-        ssize_t got = ::read(FFd, buffer.data(), static_cast<size_t>(wanted) * kFrameBytes);
-        got = std::max<ssize_t>(got, 0);
-        // mpv is in the middle of writing a frame: wait for the rest of it.
-        while (got % kFrameBytes != 0 && !FStopping) {
-            const ssize_t rest = ::read(FFd, reinterpret_cast<char*>(buffer.data()) + got,
-                                        static_cast<size_t>(kFrameBytes - got % kFrameBytes));
-            if (rest > 0) {
-                got += rest;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-        }
-        const int frames = static_cast<int>(got / kFrameBytes);
-        // Nothing written in time is silence on a sound card: the time it
-        // owed is not made up later by reading faster.
-        owedFrames = frames < wanted ? 0 : owedFrames - frames;
+        partial.insert(partial.end(), reinterpret_cast<const char*>(buffer.data()),
+                       reinterpret_cast<const char*>(buffer.data()) + got);
+        const size_t frames = partial.size() / kFrameBytes;
         if (frames == 0) {
             continue;
         }
         std::lock_guard lock(FMutex);
         FChunks.push_back({static_cast<int64_t>(FLeft.size()), now});
-        for (int i = 0; i < frames; ++i) {
-            FLeft.push_back(buffer[static_cast<size_t>(i) * 2]);
+        for (size_t i = 0; i < frames; ++i) {
+            int16_t left;
+            std::memcpy(&left, partial.data() + i * kFrameBytes, sizeof left);
+            FLeft.push_back(left);
         }
+        partial.erase(partial.begin(), partial.begin() + static_cast<long>(frames * kFrameBytes));
     }
 }
 
-int64_t TPipeSpeaker::Frames() const {
+int64_t TRoomSpeaker::Frames() const {
     std::lock_guard lock(FMutex);
     return static_cast<int64_t>(FLeft.size());
 }
 
-std::optional<int64_t> TPipeSpeaker::WaitForTone(double frequency, double otherFrequency,
+std::optional<int64_t> TRoomSpeaker::WaitForTone(double frequency, double otherFrequency,
                                                  int64_t fromFrame,
                                                  std::chrono::milliseconds timeout) const {
     // A tone at an eighth of full scale gives (amplitude * window / 2)^2; a
@@ -112,18 +163,9 @@ std::optional<int64_t> TPipeSpeaker::WaitForTone(double frequency, double otherF
     int64_t centre = std::max<int64_t>(fromFrame, kWindow / 2);
     std::vector<int16_t> samples;
     while (TClock::now() < giveUp) {
-        {
-            std::lock_guard lock(FMutex);
-            const int64_t first = std::max<int64_t>(0, centre - kWindow / 2);
-            if (static_cast<int64_t>(FLeft.size()) > first) {
-                samples.assign(FLeft.begin() + first, FLeft.end());
-            } else {
-                samples.clear();
-            }
-        }
         const int64_t first = std::max<int64_t>(0, centre - kWindow / 2);
-        for (; centre - kWindow / 2 >= 0 &&
-               centre + kWindow / 2 <= first + static_cast<int64_t>(samples.size());
+        samples = Samples(first, Frames());
+        for (; centre + kWindow / 2 <= first + static_cast<int64_t>(samples.size());
              centre += kStep) {
             const int16_t* window = samples.data() + (centre - kWindow / 2 - first);
             const double wanted = Power(window, kWindow, frequency);
@@ -136,7 +178,25 @@ std::optional<int64_t> TPipeSpeaker::WaitForTone(double frequency, double otherF
     return std::nullopt;
 }
 
-TPipeSpeaker::TClock::time_point TPipeSpeaker::HeardAt(int64_t frame) const {
+bool TRoomSpeaker::WaitForFrames(int64_t lastFrame, std::chrono::milliseconds timeout) const {
+    const TClock::time_point giveUp = TClock::now() + timeout;
+    while (Frames() <= lastFrame) {
+        if (TClock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<int16_t> TRoomSpeaker::Samples(int64_t first, int64_t last) const {
+    std::lock_guard lock(FMutex);
+    first = std::clamp<int64_t>(first, 0, static_cast<int64_t>(FLeft.size()));
+    last = std::clamp<int64_t>(last, first, static_cast<int64_t>(FLeft.size()));
+    return {FLeft.begin() + first, FLeft.begin() + last};
+}
+
+TRoomSpeaker::TClock::time_point TRoomSpeaker::HeardAt(int64_t frame) const {
     std::lock_guard lock(FMutex);
     auto after = std::upper_bound(
         FChunks.begin(), FChunks.end(), frame,
@@ -144,5 +204,45 @@ TPipeSpeaker::TClock::time_point TPipeSpeaker::HeardAt(int64_t frame) const {
     if (after == FChunks.begin()) {
         throw std::runtime_error("frame " + std::to_string(frame) + " was never heard");
     }
-    return std::prev(after)->readAt;
+    return std::prev(after)->readAt + FSinkLatency;
+}
+
+std::string TRoomSpeaker::Control(const std::string& arguments) const {
+    FILE* pipe = ::popen(("/usr/bin/pactl " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("pactl cannot be started");
+    }
+    std::string output;
+    char buffer[4096];
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        output.append(buffer, got);
+    }
+    if (::pclose(pipe) != 0) {
+        throw std::runtime_error("pactl " + arguments + " failed: " + output);
+    }
+    return output;
+}
+
+std::chrono::microseconds TRoomSpeaker::MeasureSinkLatency() {
+    // "Latency: 21005 usec, configured 25000 usec" in the sink's paragraph.
+    const std::string sinks = Control("list sinks");
+    std::smatch match;
+    if (!std::regex_search(sinks, match, std::regex("configured ([0-9]+) usec"))) {
+        throw std::runtime_error("pactl shows no sink latency: " + sinks);
+    }
+    FSinkLatency = std::chrono::microseconds(std::stoll(match[1].str()));
+    return FSinkLatency;
+}
+
+std::vector<int> TRoomSpeaker::OpenStreams() const {
+    // One line per stream: its number first.
+    std::istringstream lines(Control("list sink-inputs short"));
+    std::vector<int> streams;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            streams.push_back(std::stoi(line));
+        }
+    }
+    return streams;
 }

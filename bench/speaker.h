@@ -1,31 +1,39 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-// A loudspeaker made of a named pipe: mpv writes raw 16-bit stereo samples at
-// 48 kHz into it (ao=pcm) and this reads them at the sample rate, as a sound
-// card would play them. mpv blocks on the full pipe, so it runs in real time.
-// Each sample is stamped with the wall time at which it was read ("heard").
-class TPipeSpeaker {
+// The room's loudspeaker as a real-time sound server sees it: a PulseAudio
+// server of the bench's own (one null sink, "room", 48 kHz stereo, on a socket
+// in a folder of the build) that the players started afterwards play into
+// (PULSE_SERVER is set while it runs), and a recording of the sink's monitor
+// read as it comes, each read stamped with the wall time it arrived.
+//
+// The monitor hands on the sound when the sink takes it from its streams,
+// which is one sink buffer before a sound card would play it: a frame is
+// taken to be heard at its arrival plus the sink's configured latency, as
+// PulseAudio reports it while the player's stream is open.
+class TRoomSpeaker {
 public:
     using TClock = std::chrono::steady_clock;
     static constexpr int kSampleRate = 48000;
 
-    // Makes the pipe at path (replacing a file there) and starts reading.
-    // pipeBytes: the pipe's capacity, the sound card's buffer in effect.
-    TPipeSpeaker(const std::filesystem::path& path, int pipeBytes);
-    ~TPipeSpeaker();
-    TPipeSpeaker(const TPipeSpeaker&) = delete;
-    TPipeSpeaker& operator=(const TPipeSpeaker&) = delete;
+    // Starts the server and the recording; throws std::runtime_error when the
+    // server does not start (scripts/deps.sh installs it).
+    explicit TRoomSpeaker(const std::filesystem::path& folder);
+    ~TRoomSpeaker();
+    TRoomSpeaker(const TRoomSpeaker&) = delete;
+    TRoomSpeaker& operator=(const TRoomSpeaker&) = delete;
 
-    int PipeBytes() const { return FPipeBytes; }
     // Frames heard so far.
     int64_t Frames() const;
     // Waits until a tone of frequency (rather than of otherFrequency) is heard
@@ -34,14 +42,25 @@ public:
     // frequency is the stronger of the two.
     std::optional<int64_t> WaitForTone(double frequency, double otherFrequency, int64_t fromFrame,
                                        std::chrono::milliseconds timeout) const;
-    // The wall time at which frame was read.
+    // Waits until frame `lastFrame` has arrived; false after the timeout.
+    bool WaitForFrames(int64_t lastFrame, std::chrono::milliseconds timeout) const;
+    // The left channel's samples of frames [first, last).
+    std::vector<int16_t> Samples(int64_t first, int64_t last) const;
+    // The wall time at which frame is heard: its arrival plus SinkLatency().
     TClock::time_point HeardAt(int64_t frame) const;
+
+    // Reads the sink's configured latency from the server (while a player's
+    // stream is open it is the one that stream asked for); HeardAt adds it.
+    std::chrono::microseconds MeasureSinkLatency();
+    std::chrono::microseconds SinkLatency() const { return FSinkLatency; }
+    // The server's numbers of the playback streams open now. Each stream
+    // opened gets a new number: a player that closes its sound device and
+    // opens it again between songs shows another one.
+    std::vector<int> OpenStreams() const;
 
     // Length of the analysis window, and the step between windows, in frames.
     static constexpr int kWindow = 2048;
     static constexpr int kStep = 240;
-    // How often the pipe is read.
-    static constexpr std::chrono::milliseconds kTick{5};
 
 private:
     struct TChunk {
@@ -49,13 +68,16 @@ private:
         TClock::time_point readAt;
     };
     void Read();
+    std::string Control(const std::string& arguments) const;
 
-    std::filesystem::path FPath;
-    int FFd = -1;
-    int FPipeBytes = 0;
+    std::filesystem::path FFolder;
+    pid_t FServer = -1;
+    pid_t FRecorder = -1;
+    int FRecording = -1;  // the recorder's standard output
+    std::chrono::microseconds FSinkLatency{0};
     std::atomic<bool> FStopping = false;
     mutable std::mutex FMutex;
     std::vector<int16_t> FLeft;   // the left channel of every frame heard
-    std::vector<TChunk> FChunks;  // when each read's frames were heard
+    std::vector<TChunk> FChunks;  // when each read's frames arrived
     std::thread FReader;
 };

@@ -39,6 +39,12 @@ const std::pair<const char*, const char*> kDefaults[] = {
     // while the last one ends.
     {"gapless-audio", "yes"},
     {"prefetch-playlist", "yes"},
+    // A key change, the vocal guide and a sound mode act on the sound mpv has
+    // not yet handed to the sound server: with mpv's own 200 ms and the
+    // server's 100 ms a singer heard a new key after 0.3 s, with 50 ms each
+    // after 0.11 s. Less than that starves the sound device on a busy PC.
+    {"audio-buffer", "0.05"},
+    {"pulse-buffer", "50"},
 };
 
 // mpv's command to load a song's file: "replace" to play it now, "append" to
