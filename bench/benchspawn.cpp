@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <stdexcept>
 
 extern char** environ;
@@ -22,4 +23,17 @@ void RunToEnd(std::vector<std::string> args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(args[0] + " failed");
     }
+}
+
+void MakeSongFile(const std::filesystem::path& song, const std::string& picture,
+                  const std::string& sound, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {
+        "ffmpeg",  "-nostdin", "-loglevel", "error",    "-y",      "-f",   "lavfi",
+        "-i",      picture,    "-f",        "lavfi",    "-i",      sound,  "-c:v",
+        "libx264", "-preset",  "veryfast",  "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-shortest", song.string()});
+    RunToEnd(args);
+    std::filesystem::last_write_time(
+        song, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 }

@@ -115,19 +115,12 @@ void MakeSong(const std::filesystem::path& folder, int songId, int gopFrames) {
     const std::string video = recipe.substr(0, recipe.find('\n'));
     const size_t audioAt = recipe.find('\n') + 1;
     const std::string audio = recipe.substr(audioAt, recipe.find('\n', audioAt) - audioAt);
-    std::vector<std::string> args = {"ffmpeg",  "-nostdin", "-loglevel", "error",  "-y",
-                                     "-f",      "lavfi",    "-i",        video,    "-f",
-                                     "lavfi",   "-i",       audio,       "-c:v",   "libx264",
-                                     "-preset", "veryfast", "-pix_fmt",  "yuv420p"};
+    std::vector<std::string> extra;
     if (gopFrames > 0) {
-        args.insert(args.end(), {"-g", std::to_string(gopFrames)});
+        extra = {"-g", std::to_string(gopFrames)};
     }
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-shortest", song.string()});
-    RunToEnd(args);
-    // Dated back as a venue's songs copied long ago are: the player takes a
-    // file written just before it started only once it has settled.
-    std::filesystem::last_write_time(
-        song, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    extra.insert(extra.end(), {"-b:a", "128k"});
+    MakeSongFile(song, video, audio, extra);
     std::ofstream(recipeFile) << recipe;
     std::cout << "song: " << song.string() << " made in "
               << std::chrono::duration<double>(TClock::now() - started).count() << " s"

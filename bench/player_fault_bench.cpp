@@ -64,31 +64,9 @@ void MakeSong(const fs::path& folder, int songId) {
     const fs::path song = folder / (std::to_string(songId) + ".mp4");
     if (!fs::exists(song)) {
         const std::string seconds = std::to_string(kSongSeconds);
-        RunToEnd({"ffmpeg",
-                  "-nostdin",
-                  "-loglevel",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "testsrc2=size=320x240:rate=25:duration=" + seconds,
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  "sine=frequency=440:sample_rate=48000:duration=" + seconds,
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "veryfast",
-                  "-pix_fmt",
-                  "yuv420p",
-                  "-c:a",
-                  "aac",
-                  "-shortest",
-                  song.string()});
+        MakeSongFile(song, "testsrc2=size=320x240:rate=25:duration=" + seconds,
+                     "sine=frequency=440:sample_rate=48000:duration=" + seconds);
     }
-    fs::last_write_time(song, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 struct TFigures {

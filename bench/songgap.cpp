@@ -36,35 +36,11 @@ void MakeSong(const fs::path& song, int tone) {
         return;
     }
     const std::string seconds = std::to_string(kSongSeconds);
-    RunToEnd({"ffmpeg",
-              "-nostdin",
-              "-loglevel",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=1280x720:rate=30:duration=" + seconds,
-              "-f",
-              "lavfi",
-              "-i",
-              "aevalsrc=0.125*sin(2*PI*" + std::to_string(tone) + "*t)|0.125*sin(2*PI*" +
-                  std::to_string(tone) + "*t):s=48000:d=" + seconds,
-              "-c:v",
-              "libx264",
-              "-preset",
-              "veryfast",
-              "-pix_fmt",
-              "yuv420p",
-              "-c:a",
-              "aac",
-              "-b:a",
-              "128k",
-              "-shortest",
-              (song.string() + ".part.mp4")});
-    fs::rename(song.string() + ".part.mp4", song);
-    // Dated back as a venue's songs copied long ago are.
-    fs::last_write_time(song, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string wave = "0.125*sin(2*PI*" + std::to_string(tone) + "*t)";
+    const fs::path part = song.string() + ".part.mp4";
+    MakeSongFile(part, "testsrc2=size=1280x720:rate=30:duration=" + seconds,
+                 "aevalsrc=" + wave + "|" + wave + ":s=48000:d=" + seconds, {"-b:a", "128k"});
+    fs::rename(part, song);
 }
 
 // The silent runs between the first sound and the last, in milliseconds,
