@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +10,15 @@
 // for it; throws std::runtime_error when it cannot start or does not end with
 // status 0.
 void RunToEnd(std::vector<std::string> args);
+
+// Starts a program (args[0] its full path) and does not wait for it: its
+// standard error goes into errorFile, its standard output into outputFd (into
+// errorFile too when -1). Throws std::runtime_error when it cannot start.
+pid_t StartProgram(std::vector<std::string> args, const std::filesystem::path& errorFile,
+                   int outputFd = -1);
+// Ends a program StartProgram started (SIGTERM, then waits for it) and sets
+// pid to -1; nothing when pid is not a process.
+void StopProgram(pid_t& pid);
 
 // Makes a song file with ffmpeg from two of its generated sources (lavfi
 // texts: a picture such as "testsrc2=..." and a sound), H.264 (x264

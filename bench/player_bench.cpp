@@ -235,7 +235,8 @@ std::vector<TSeries> KeyAndSeek(const std::filesystem::path& work, const TOption
         Expect(player, "1#" + std::to_string(kSongId), "5#");
         HeardAfter(speaker, kTone, kShiftedTone, start, TClock::now(), "the song's start");
         if (run == 0) {
-            // The player's stream is open: the sink now runs at the latency it asked for.
+            // The player's stream is open: the sink now runs at the least
+            // latency its streams ask for (the recording's 5 ms fragments).
             std::cout << "sound server's sink latency: "
                       << speaker.MeasureSinkLatency().count() / 1000.0 << " ms" << std::endl;
         }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/benchspawn.h"
 #include "link/timclient.h"
 #include "link/tmessagedata.h"
 #include "link/utf16.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,30 +31,19 @@ TBenchPlayer::TBenchPlayer(const std::filesystem::path& media,
         args.insert(args.end(), {"--mpv", option});
     }
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int status = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    try {
+        FPid = StartProgram(args, errorFile, pipeFds[1]);
+    } catch (...) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw;
+    }
     ::close(pipeFds[1]);
     FOutput = ::fdopen(pipeFds[0], "r");
-    if (status != 0) {
-        FPid = -1;
-        throw std::runtime_error("cannot start " LYRABOX_PLAYER_PATH);
-    }
     // A player with a room says where its playlist comes from first.
     std::string line = ReadLine();
     const std::string prefix = "listening on 127.0.0.1:";
@@ -81,10 +68,7 @@ TBenchPlayer::TBenchPlayer(const std::filesystem::path& media,
 }
 
 TBenchPlayer::~TBenchPlayer() {
-    if (FPid > 0) {
-        ::kill(FPid, SIGTERM);
-        ::waitpid(FPid, nullptr, 0);
-    }
+    StopProgram(FPid);
     if (FDrain.joinable()) {
         FDrain.join();
     }

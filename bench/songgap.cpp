@@ -125,7 +125,9 @@ TSongGaps MeasureSongGaps(const fs::path& work, const std::vector<std::string>& 
             if (const std::string reply = player.Send("GO#"); reply.rfind("1#", 0) != 0) {
                 throw std::runtime_error("GO# answered " + reply);
             }
-            player.Send("27#100");
+            if (const std::string reply = player.Send("27#100"); reply != "9#100") {
+                throw std::runtime_error("27#100 answered " + reply);
+            }
             const auto end = std::chrono::steady_clock::now() +
                              std::chrono::seconds(kSongSeconds * std::size(kTones) + 3);
             while (std::chrono::steady_clock::now() < end) {

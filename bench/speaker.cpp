@@ -1,10 +1,9 @@
 #include "bench/speaker.h"
 
+#include "bench/benchspawn.h"
+
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +14,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -38,40 +35,6 @@ double Power(const int16_t* samples, int count, double frequency) {
            coefficient * previous * beforePrevious;
 }
 
-// Starts args (args[0] a full path) with its standard error into errorFile
-// and its standard output into outputFd, or into errorFile too when -1.
-pid_t Spawn(std::vector<std::string> args, const fs::path& errorFile, int outputFd = -1) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    }
-    pid_t pid = -1;
-    const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) {
-        throw std::runtime_error(args[0] + " cannot be started (scripts/deps.sh installs it)");
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
 }  // namespace
 
 TRoomSpeaker::TRoomSpeaker(const fs::path& folder) : FFolder(folder) {
@@ -85,18 +48,19 @@ TRoomSpeaker::TRoomSpeaker(const fs::path& folder) : FFolder(folder) {
         << "set-default-sink room\n";
     // Its own home and runtime folder: nothing of a desktop's sound server
     // is read or reached.
-    FServer = Spawn({"/usr/bin/env", "HOME=" + folder.string(),
-                     "XDG_RUNTIME_DIR=" + folder.string(), "/usr/bin/pulseaudio", "--daemonize=no",
-                     "--exit-idle-time=-1", "-n", "-F", (folder / "default.pa").string(),
-                     "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
-                    folder / "server.log");
+    FServer =
+        StartProgram({"/usr/bin/env", "HOME=" + folder.string(),
+                      "XDG_RUNTIME_DIR=" + folder.string(), "/usr/bin/pulseaudio", "--daemonize=no",
+                      "--exit-idle-time=-1", "-n", "-F", (folder / "default.pa").string(),
+                      "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
+                     folder / "server.log");
     ::setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
     const auto giveUp = TClock::now() + std::chrono::seconds(10);
     while (!fs::exists(socket) && TClock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!fs::exists(socket)) {
-        Stop(FServer);
+        StopProgram(FServer);
         throw std::runtime_error("PulseAudio did not start: see " +
                                  (folder / "server.log").string());
     }
@@ -105,9 +69,9 @@ TRoomSpeaker::TRoomSpeaker(const fs::path& folder) : FFolder(folder) {
         throw std::runtime_error("pipe");
     }
     // 5 ms fragments: the recording arrives close to when the sink takes it.
-    FRecorder = Spawn({"/usr/bin/parec", "--raw", "--format=s16le", "--rate=48000", "--channels=2",
-                       "--latency-msec=5", "--device=room.monitor"},
-                      folder / "recorder.log", pipeFds[1]);
+    FRecorder = StartProgram({"/usr/bin/parec", "--raw", "--format=s16le", "--rate=48000",
+                              "--channels=2", "--latency-msec=5", "--device=room.monitor"},
+                             folder / "recorder.log", pipeFds[1]);
     ::close(pipeFds[1]);
     FRecording = pipeFds[0];
     FReader = std::thread([this] { Read(); });
@@ -115,10 +79,10 @@ TRoomSpeaker::TRoomSpeaker(const fs::path& folder) : FFolder(folder) {
 
 TRoomSpeaker::~TRoomSpeaker() {
     FStopping = true;
-    Stop(FRecorder);  // its end of the pipe closes: the reader's read returns
+    StopProgram(FRecorder);  // its end of the pipe closes: the reader's read returns
     FReader.join();
     ::close(FRecording);
-    Stop(FServer);
+    StopProgram(FServer);
     ::unsetenv("PULSE_SERVER");
 }
 
@@ -176,17 +140,6 @@ std::optional<int64_t> TRoomSpeaker::WaitForTone(double frequency, double otherF
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
-}
-
-bool TRoomSpeaker::WaitForFrames(int64_t lastFrame, std::chrono::milliseconds timeout) const {
-    const TClock::time_point giveUp = TClock::now() + timeout;
-    while (Frames() <= lastFrame) {
-        if (TClock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::vector<int16_t> TRoomSpeaker::Samples(int64_t first, int64_t last) const {

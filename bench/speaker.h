@@ -42,8 +42,6 @@ public:
     // frequency is the stronger of the two.
     std::optional<int64_t> WaitForTone(double frequency, double otherFrequency, int64_t fromFrame,
                                        std::chrono::milliseconds timeout) const;
-    // Waits until frame `lastFrame` has arrived; false after the timeout.
-    bool WaitForFrames(int64_t lastFrame, std::chrono::milliseconds timeout) const;
     // The left channel's samples of frames [first, last).
     std::vector<int16_t> Samples(int64_t first, int64_t last) const;
     // The wall time at which frame is heard: its arrival plus SinkLatency().
